@@ -1,0 +1,12 @@
+#pragma once
+// The frame loop: exit test, clear to white, paint, present; until Escape is held.
+#include "app/scene_timeline.h"
+#include "platform/canvas.h"
+#include "platform/window.h"
+
+// One iteration. Returns false, having done nothing, when Escape is held.
+bool run_frame_iteration(WindowShell& window, Canvas& canvas, WindowSize size,
+                         SceneTimeline& timeline);
+
+// Iterates until Escape is held, with a timeline that starts now.
+void run_frame_loop(WindowShell& window, Canvas& canvas, WindowSize size);

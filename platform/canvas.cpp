@@ -1,0 +1,61 @@
+#include "platform/canvas.h"
+
+#include <algorithm>
+#include <cairo.h>
+
+#include "platform/canvas_internal.h"
+#include "platform/failure.h"
+
+void CanvasDeleter::operator()(Canvas* canvas) const noexcept {
+    delete canvas;
+}
+
+CanvasPtr create_canvas(std::int32_t width, std::int32_t height) {
+    if (width <= 0 || height <= 0) throw Failure("cannot create a canvas of that size");
+    CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        throw Failure("out of memory creating the canvas");
+    // Rows must be exactly `width` words so the pixels can be handed on as one block.
+    if (cairo_image_surface_get_stride(surface.get()) != width * 4)
+        throw Failure("canvas rows are not packed");
+    CairoPtr cr(cairo_create(surface.get()));
+    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
+        throw Failure("out of memory creating the canvas");
+    cairo_set_fill_rule(cr.get(), CAIRO_FILL_RULE_WINDING);
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
+    cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_DEFAULT);
+    return CanvasPtr(new Canvas{width, height, std::move(surface), std::move(cr)});
+}
+
+std::int32_t canvas_width(const Canvas& canvas) {
+    return canvas.width;
+}
+std::int32_t canvas_height(const Canvas& canvas) {
+    return canvas.height;
+}
+
+std::span<std::uint32_t> canvas_pixels_mut(Canvas& canvas) {
+    cairo_surface_flush(canvas.surface.get());
+    auto* data =
+        reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(canvas.surface.get()));
+    cairo_surface_mark_dirty(canvas.surface.get());
+    return {data, static_cast<std::size_t>(canvas.width) * static_cast<std::size_t>(canvas.height)};
+}
+
+std::span<const std::uint32_t> canvas_pixels(const Canvas& canvas) {
+    cairo_surface_flush(canvas.surface.get());
+    const auto* data =
+        reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(canvas.surface.get()));
+    return {data, static_cast<std::size_t>(canvas.width) * static_cast<std::size_t>(canvas.height)};
+}
+
+std::uint32_t pixel_word(Rgba c) {
+    // Premultiplied 0xAARRGGBB; every colour the painters use is opaque.
+    auto premul = [&](std::uint8_t v) -> std::uint32_t { return (v * c.a + 127) / 255; };
+    return std::uint32_t{c.a} << 24 | premul(c.r) << 16 | premul(c.g) << 8 | premul(c.b);
+}
+
+void clear_canvas(Canvas& canvas, Rgba colour) {
+    auto pixels = canvas_pixels_mut(canvas);
+    std::fill(pixels.begin(), pixels.end(), pixel_word(colour));
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The 2D vector canvas: 32-bit premultiplied pixels (0xAARRGGBB), paths of move, line,
+// quadratic curve and close under the non-zero rule, solid fills and strokes with
+// antialiasing and source-over. Painters reach pixels only through these functions.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+struct Rgba {
+    std::uint8_t r, g, b, a;
+    friend bool operator==(const Rgba&, const Rgba&) = default;
+};
+
+struct Point {
+    float x, y;
+    friend bool operator==(const Point&, const Point&) = default;
+};
+
+// ---- canvas lifetime and pixels ----
+
+struct Canvas; // an image surface behind the adapter
+struct CanvasDeleter {
+    void operator()(Canvas* canvas) const noexcept;
+};
+using CanvasPtr = std::unique_ptr<Canvas, CanvasDeleter>;
+
+// Every pixel 0, identity transform, no clip. Throws Failure when it cannot be allocated.
+CanvasPtr create_canvas(std::int32_t width, std::int32_t height);
+std::int32_t canvas_width(const Canvas& canvas);
+std::int32_t canvas_height(const Canvas& canvas);
+// Every pixel becomes the colour, with one straight fill.
+void clear_canvas(Canvas& canvas, Rgba colour);
+// width * height words, row by row from the top, each row exactly width words.
+std::span<const std::uint32_t> canvas_pixels(const Canvas& canvas);
+std::span<std::uint32_t> canvas_pixels_mut(Canvas& canvas);
+
+// ---- paths ----
+
+enum class PathVerb : std::uint8_t { move, line, quad, close };
+
+struct PathOp {
+    PathVerb verb;
+    Point to;      // end point (unused by close)
+    Point control; // quad only
+    friend bool operator==(const PathOp&, const PathOp&) = default;
+};
+
+// A path always fills with the non-zero winding rule.
+struct Path {
+    std::vector<PathOp> ops;
+};
+
+void path_move_to(Path& path, Point to);
+// Without a current point this only starts a subpath at `to`.
+void path_line_to(Path& path, Point to);
+void path_quad_to(Path& path, Point control, Point to);
+void path_close(Path& path);
+// move (x, y), line (x + w, y), line (x + w, y + h), line (x, y + h), close.
+void path_rectangle(Path& path, float x, float y, float w, float h);
+// A line to the start point (centre + radius * (cos start, sin start)), then one quadratic
+// curve per quarter pi of sweep, each control point where the end tangents meet.
+// A positive sweep runs clockwise on screen, since y grows downwards.
+void path_arc(Path& path, Point centre, float radius, float start, float sweep);
+
+// ---- fills and strokes (opacity 1, source-over, antialiased, clipped to the canvas) ----
+
+// Open subpaths count as closed by a straight edge back to their first point.
+void fill_path(Canvas& canvas, const Path& path, Rgba colour);
+
+enum class LineCap : std::uint8_t { butt, round, square };
+enum class LineJoin : std::uint8_t { miter, round, bevel };
+
+struct StrokeStyle {
+    float width;
+    LineCap cap;
+    LineJoin join;
+    float miter_limit;
+};
+
+// The widened outline of the whole path is filled once, so overlapping strokes cover once.
+void stroke_path(Canvas& canvas, const Path& path, Rgba colour, const StrokeStyle& style);

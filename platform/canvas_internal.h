@@ -1,0 +1,26 @@
+#pragma once
+// What lies behind the canvas adapter; seen only by the platform's own files.
+#include <cairo.h>
+#include <cstdint>
+#include <memory>
+
+#include "platform/canvas.h"
+
+struct CairoSurfaceDeleter {
+    void operator()(cairo_surface_t* s) const noexcept { cairo_surface_destroy(s); }
+};
+struct CairoDeleter {
+    void operator()(cairo_t* cr) const noexcept { cairo_destroy(cr); }
+};
+using CairoSurfacePtr = std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter>;
+using CairoPtr = std::unique_ptr<cairo_t, CairoDeleter>;
+
+struct Canvas {
+    std::int32_t width;
+    std::int32_t height;
+    CairoSurfacePtr surface;
+    CairoPtr cr;
+};
+
+// The premultiplied pixel word of a colour.
+std::uint32_t pixel_word(Rgba colour);

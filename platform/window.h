@@ -1,0 +1,48 @@
+#pragma once
+// The window shell: one top-level X11 window that shows a buffer of 32-bit pixel words,
+// paces its updates to one every 4 ms, and keeps the keyboard state from its events.
+#include <cstdint>
+#include <memory>
+#include <span>
+
+struct WindowShell; // the X connection, window and image behind the shell
+struct WindowShellDeleter {
+    void operator()(WindowShell* shell) const noexcept;
+};
+using WindowShellPtr = std::unique_ptr<WindowShell, WindowShellDeleter>;
+
+struct WindowSize {
+    unsigned long width;
+    unsigned long height;
+};
+
+constexpr unsigned long keysym_escape = 0xFF1B;
+
+// Connects to the default display and shows a fixed-size, decorated window of the
+// given client size, centred where the screen allows. Throws Failure when it cannot.
+WindowShellPtr open_window(const char* title, unsigned long width, unsigned long height);
+
+// The window's client size: the requested one right after opening.
+WindowSize window_size(const WindowShell& shell);
+
+// True while the key table records the key (an X keysym) as pressed.
+bool is_key_held(const WindowShell& shell, unsigned long keysym);
+
+// Waits out the rest of the 4 ms update limit, copies the pixels into the window
+// (stretched to its size, nearest pixel), then handles the events queued at that moment.
+// Throws Failure when the pixels are too few or the window's image cannot be rebuilt.
+void show_pixels(WindowShell& shell, std::span<const std::uint32_t> pixels, std::size_t width,
+                 std::size_t height);
+
+// Releases the image, the window and the display connection.
+void close_window(WindowShellPtr shell);
+
+// How long pacing sleeps before a presentation, in seconds: the rest of `limit` since
+// the previous pacing point, or 0 once it has passed.
+double pacing_delay(double now, double pacing_point, double limit);
+
+// Seen by tests and tools only; the program itself never reads them.
+unsigned long window_xid(const WindowShell& shell);
+bool close_requested(const WindowShell& shell);
+// Waits until the X server has handled everything sent so far.
+void sync_window(WindowShell& shell);

@@ -1,0 +1,67 @@
+// The whole program as a user runs it: in a real X server, ended by holding Escape.
+#include <gtest/gtest.h>
+// gtest comes before Xlib, whose None and Bool macros would clash with it.
+#include <X11/Xlib.h>
+
+#include "tests/support/process.h"
+#include "tests/support/xclient.h"
+#include "tests/support/xvfb.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class ProgramTest : public testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(ProgramTest, HoldingEscapeEndsItWithStatus0AndNoOutput) {
+    XvfbServer server;
+    std::vector<std::string> argv{TESSALINE_BINARY};
+    for (const std::string& arg : GetParam()) argv.push_back(arg); // arguments change nothing
+    ChildProcess program = start_process(argv);
+    XClient client;
+    const ::Window window = client.find_window("Tessaline", 10s);
+    ASSERT_NE(window, 0u) << read_file(program.err_path);
+    ASSERT_TRUE(client.focus_when_viewable(window, 10s));
+
+    // Let it run a little, then hold Escape until it is gone.
+    EXPECT_FALSE(wait_process(program, 300ms).has_value());
+    client.key(0xFF1B, true);
+    const auto status = wait_process(program, 10s);
+    client.key(0xFF1B, false);
+    kill_process(program);
+    ASSERT_TRUE(status.has_value()) << "still running after Escape was held";
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(read_file(program.out_path), "");
+    EXPECT_EQ(read_file(program.err_path), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, ProgramTest,
+                         testing::Values(std::vector<std::string>{},
+                                         std::vector<std::string>{"--help", "-x", "extra"}));
+
+TEST(ProgramWithoutDisplay, StopsWithOneLineAndNonZeroStatus) {
+    for (const std::string& display : {std::string("DISPLAY"), std::string("DISPLAY=:")}) {
+        ChildProcess program = start_process({TESSALINE_BINARY}, {display});
+        const auto status = wait_process(program, 10s);
+        kill_process(program);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_NE(*status, 0);
+        const std::string err = read_file(program.err_path);
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(err.rfind("tessaline: ", 0), 0u) << err;
+        EXPECT_EQ(read_file(program.out_path), "");
+    }
+}
+
+TEST(ProgramWithoutDisplay, RefusedConnectionStopsIt) {
+    XvfbServer server;
+    server.stop();
+    ChildProcess program = start_process({TESSALINE_BINARY}, {"DISPLAY=" + server.display()});
+    const auto status = wait_process(program, 10s);
+    kill_process(program);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_NE(*status, 0);
+    EXPECT_NE(read_file(program.err_path).find("cannot open display"), std::string::npos);
+}
+
+} // namespace

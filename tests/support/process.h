@@ -1,0 +1,25 @@
+#pragma once
+// Runs a program in a child process with its output captured, for whole-program tests.
+#include <chrono>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+struct ChildProcess {
+    pid_t pid = -1;
+    std::string out_path; // captured standard output
+    std::string err_path; // captured standard error
+};
+
+// Starts `argv` with the environment changes applied ("NAME=value" sets, "NAME" unsets).
+ChildProcess start_process(const std::vector<std::string>& argv,
+                           const std::vector<std::string>& env_changes = {});
+
+// The exit code, 128 + signal for a signal, or nothing when the child has not ended in time.
+std::optional<int> wait_process(ChildProcess& child, std::chrono::milliseconds timeout);
+
+// Ends a child that is still running (SIGKILL) and reaps it.
+void kill_process(ChildProcess& child);
+
+std::string read_file(const std::string& path);

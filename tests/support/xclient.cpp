@@ -1,0 +1,61 @@
+#include "tests/support/xclient.h"
+
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <stdexcept>
+#include <thread>
+
+XClient::XClient() : display_(XOpenDisplay(nullptr)) {
+    if (!display_) throw std::runtime_error("test client cannot open the display");
+}
+
+XClient::~XClient() {
+    if (display_) XCloseDisplay(display_);
+}
+
+namespace {
+::Window search(Display* d, ::Window parent, const std::string& name) {
+    ::Window root_return = 0, parent_return = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, parent, &root_return, &parent_return, &children, &count)) return 0;
+    ::Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char* window_name = nullptr;
+        if (XFetchName(d, children[i], &window_name) && window_name) {
+            if (name == window_name) found = children[i];
+            XFree(window_name);
+        }
+        if (!found) found = search(d, children[i], name); // under a window manager's frame
+    }
+    if (children) XFree(children);
+    return found;
+}
+} // namespace
+
+::Window XClient::find_window(const std::string& name, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        if (::Window w = search(display_, DefaultRootWindow(display_), name)) return w;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return 0;
+}
+
+bool XClient::focus_when_viewable(::Window window, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    XWindowAttributes attributes{};
+    while (XGetWindowAttributes(display_, window, &attributes) &&
+           attributes.map_state != IsViewable) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
+    XSync(display_, False);
+    return true;
+}
+
+void XClient::key(unsigned long keysym, bool press) {
+    const KeyCode code = XKeysymToKeycode(display_, keysym);
+    XTestFakeKeyEvent(display_, code, press ? True : False, CurrentTime);
+    XSync(display_, False);
+}

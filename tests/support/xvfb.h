@@ -1,0 +1,23 @@
+#pragma once
+// A private X server for tests: Xvfb picks a free display itself (-displayfd) and is
+// ended by its process id when the server object goes.
+#include <string>
+#include <sys/types.h>
+
+class XvfbServer {
+  public:
+    // Starts Xvfb with one screen of the given geometry, e.g. "1920x1200x24", and sets
+    // DISPLAY for this process. Fails the test (throws) when the server does not start.
+    explicit XvfbServer(const std::string& screen = "1920x1200x24");
+    ~XvfbServer();
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    const std::string& display() const { return display_; }
+    // Ends the server now (as if it crashed or was shut down).
+    void stop();
+
+  private:
+    pid_t pid_ = -1;
+    std::string display_;
+};

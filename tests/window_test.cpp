@@ -1,0 +1,210 @@
+// The window shell in a real X server: what the window asks of the window manager, how
+// presentations are paced, and how queued events reach the key table.
+#include <gtest/gtest.h>
+// gtest comes before Xlib, whose None and Bool macros would clash with it.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/failure.h"
+#include "platform/window.h"
+#include "tests/support/xclient.h"
+#include "tests/support/xvfb.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class WindowShellTest : public testing::Test {
+  protected:
+    XvfbServer server{"1920x1200x24"};
+    WindowShellPtr shell = open_window("Tessaline", 1800, 1080);
+    XClient client;
+    ::Window xid = window_xid(*shell);
+    std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(1800 * 1080, 0xFF204060);
+
+    void present() { show_pixels(*shell, pixels, 1800, 1080); }
+
+    // The picture as the X server holds it, once it has handled the last presentation.
+    XImage* shown(unsigned width, unsigned height) {
+        sync_window(*shell);
+        return XGetImage(client.display(), xid, 0, 0, width, height, AllPlanes, ZPixmap);
+    }
+
+    // Focuses the window and lets a presentation handle what that produced.
+    void focus() {
+        ASSERT_TRUE(client.focus_when_viewable(xid, 5s));
+        present();
+    }
+};
+
+TEST_F(WindowShellTest, AsksForTheFixedSizeTitleAndDeleteProtocol) {
+    EXPECT_EQ(window_size(*shell).width, 1800u);
+    EXPECT_EQ(window_size(*shell).height, 1080u);
+    Display* d = client.display();
+
+    char* name = nullptr;
+    ASSERT_TRUE(XFetchName(d, xid, &name));
+    EXPECT_STREQ(name, "Tessaline");
+    XFree(name);
+
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(d, xid, &hints, &supplied));
+    EXPECT_EQ(hints.flags & (PMinSize | PMaxSize), PMinSize | PMaxSize);
+    EXPECT_EQ(hints.flags & (USPosition | PPosition), 0);
+    EXPECT_EQ(hints.min_width, 1800);
+    EXPECT_EQ(hints.max_width, 1800);
+    EXPECT_EQ(hints.min_height, 1080);
+    EXPECT_EQ(hints.max_height, 1080);
+
+    Atom* protocols = nullptr;
+    int count = 0;
+    ASSERT_TRUE(XGetWMProtocols(d, xid, &protocols, &count));
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(protocols[0], XInternAtom(d, "WM_DELETE_WINDOW", False));
+    XFree(protocols);
+
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(d, xid, &attributes));
+    EXPECT_EQ(attributes.width, 1800);
+    EXPECT_EQ(attributes.height, 1080);
+    EXPECT_EQ(attributes.border_width, 0);
+    EXPECT_EQ(attributes.all_event_masks, KeyPressMask | KeyReleaseMask | ButtonPressMask |
+                                              ButtonReleaseMask | StructureNotifyMask);
+}
+
+TEST_F(WindowShellTest, ShowsThePixelsExactly) {
+    focus();
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = 0xFF000000u | (i * 2654435761u >> 8);
+    present();
+    XImage* image = shown(1800, 1080);
+    ASSERT_NE(image, nullptr);
+    for (int y : {0, 1, 539, 1079})
+        for (int x : {0, 1, 900, 1799})
+            EXPECT_EQ(XGetPixel(image, x, y), pixels[y * 1800 + x] & 0xFFFFFF) << x << "," << y;
+    XDestroyImage(image);
+}
+
+TEST_F(WindowShellTest, EscapeHeldThroughAPresentationIsHeld) {
+    focus();
+    EXPECT_FALSE(is_key_held(*shell, keysym_escape));
+    client.key(keysym_escape, true);
+    present();
+    EXPECT_TRUE(is_key_held(*shell, keysym_escape));
+    client.key(keysym_escape, false);
+    present();
+    EXPECT_FALSE(is_key_held(*shell, keysym_escape));
+}
+
+TEST_F(WindowShellTest, PressAndReleaseHandledTogetherLeaveTheKeyReleased) {
+    focus();
+    client.key(keysym_escape, true);
+    client.key(keysym_escape, false);
+    present();
+    EXPECT_FALSE(is_key_held(*shell, keysym_escape));
+}
+
+TEST_F(WindowShellTest, OtherKeysAreNotEscape) {
+    focus();
+    client.key('a', true);
+    client.key(0xFF0D, true); // Return
+    present();
+    EXPECT_TRUE(is_key_held(*shell, 'a'));
+    EXPECT_FALSE(is_key_held(*shell, keysym_escape));
+    client.key('a', false);
+    client.key(0xFF0D, false);
+}
+
+TEST_F(WindowShellTest, CloseRequestIsRecordedAndEndsThatRoundOfEvents) {
+    focus();
+    Display* d = client.display();
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = xid;
+    request.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    request.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, xid, False, NoEventMask, &request);
+    client.sync();
+    client.key(keysym_escape, true); // queued behind the request
+
+    present();
+    EXPECT_TRUE(close_requested(*shell));
+    EXPECT_FALSE(is_key_held(*shell, keysym_escape)); // left for the next presentation
+    present();
+    EXPECT_TRUE(is_key_held(*shell, keysym_escape));
+    client.key(keysym_escape, false);
+
+    // The window stays open and keeps showing pictures.
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(d, xid, &attributes));
+    EXPECT_EQ(attributes.map_state, IsViewable);
+}
+
+TEST_F(WindowShellTest, AResizedWindowGetsThePictureStretched) {
+    focus();
+    for (std::size_t y = 0; y < 1080; ++y)
+        for (std::size_t x = 0; x < 1800; ++x) pixels[y * 1800 + x] = 0xFF000000u | (x << 12) | y;
+    XResizeWindow(client.display(), xid, 900, 540);
+    client.sync();
+    present(); // handles the structure change
+    EXPECT_EQ(window_size(*shell).width, 900u);
+    EXPECT_EQ(window_size(*shell).height, 540u);
+    present();
+    XImage* image = shown(900, 540);
+    ASSERT_NE(image, nullptr);
+    for (unsigned long y : {0ul, 1ul, 270ul, 539ul})
+        for (unsigned long x : {0ul, 1ul, 450ul, 899ul})
+            EXPECT_EQ(XGetPixel(image, static_cast<int>(x), static_cast<int>(y)),
+                      ((2 * x) << 12 | 2 * y) & 0xFFFFFF)
+                << x << "," << y;
+    XDestroyImage(image);
+}
+
+TEST_F(WindowShellTest, PresentationsAreAtLeast4msApart) {
+    const double start = monotonic_seconds();
+    for (int i = 0; i < 11; ++i) present();
+    // Eleven pacing points, each at least 4 ms after the one before, the first after `start`.
+    EXPECT_GE(monotonic_seconds() - start, 0.040);
+}
+
+TEST_F(WindowShellTest, TooFewPixelsFail) {
+    std::vector<std::uint32_t> few(1800 * 1080 - 1);
+    EXPECT_THROW(show_pixels(*shell, few, 1800, 1080), Failure);
+}
+
+struct ScreenCase {
+    const char* screen;
+    int x, y;
+};
+class WindowPlacementTest : public testing::TestWithParam<ScreenCase> {};
+
+TEST_P(WindowPlacementTest, IsCentredWhereTheScreenAllows) {
+    XvfbServer server(GetParam().screen);
+    WindowShellPtr shell = open_window("Tessaline", 1800, 1080);
+    XClient client;
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(client.display(), window_xid(*shell), &attributes));
+    EXPECT_EQ(attributes.x, GetParam().x);
+    EXPECT_EQ(attributes.y, GetParam().y);
+    EXPECT_EQ(attributes.width, 1800);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WindowPlacementTest,
+                         testing::Values(ScreenCase{"1920x1200x24", 60, 60},
+                                         ScreenCase{"1366x768x24", 0, 0},
+                                         ScreenCase{"1801x1081x24", 0, 0},
+                                         ScreenCase{"1800x1080x24", 0, 0},
+                                         ScreenCase{"2561x1441x24", 380, 180}));
+
+TEST(WindowWithoutDisplay, FailsToOpen) {
+    XvfbServer server;
+    server.stop(); // the display now refuses connections
+    EXPECT_THROW(open_window("Tessaline", 1800, 1080), Failure);
+}
+
+} // namespace
