@@ -1,7 +1,13 @@
 #include "app/scene_timeline.h"
 
 #include <algorithm>
+#include <array>
 
+#include "paint/chevrons.h"
+#include "paint/emblem.h"
+#include "paint/star_chevron.h"
+#include "paint/stripes.h"
+#include "paint/walker.h"
 #include "platform/failure.h"
 
 SceneTimeline start_scene_timeline() {
@@ -53,19 +59,55 @@ Phase phase_at(float scroll) {
     return Phase::walker_ring;
 }
 
+namespace {
+
+// The three striped flags of the procession, top stripe first.
+constexpr std::array<Rgba, 3> flag_a{
+    {{0x00, 0x00, 0xFF, 255}, {0xFF, 0x00, 0x00, 255}, {0x00, 0x00, 0x00, 255}}};
+constexpr std::array<Rgba, 3> flag_b{
+    {{0xFF, 0x21, 0xB1, 255}, {0xFF, 0xD8, 0x00, 255}, {0x21, 0xB1, 0xFF, 255}}};
+constexpr std::array<Rgba, 5> flag_c{{{0x74, 0xD7, 0xEE, 255},
+                                      {0xFF, 0xAF, 0xC8, 255},
+                                      {0xFF, 0xFF, 0xFF, 255},
+                                      {0xFF, 0xAF, 0xC8, 255},
+                                      {0x74, 0xD7, 0xEE, 255}}};
+constexpr Rgba lone_walker_colour{0x14, 0x00, 0xF0, 255};
+
+// Five full-canvas flags side by side, one canvas width apart, all painted every frame.
+void paint_procession(Canvas& canvas, float scroll) {
+    paint_stripes(canvas, flag_a, scroll);
+    draw_emblem_glyph(canvas, scroll);
+    paint_stripes(canvas, flag_b, scroll - 1800.0f);
+    paint_stripes(canvas, flag_c, scroll - 3600.0f);
+    paint_rainbow(canvas, scroll - 5400.0f);
+    paint_five_chevrons(canvas, scroll - 7200.0f);
+}
+
+} // namespace
+
 void paint_scene(Canvas& canvas, float elapsed_ms) {
+    const std::uint8_t pose = pose_at(elapsed_ms);
     const float scroll = scroll_at(elapsed_ms);
+    // Back to front. An entering flag's left edge rises from -900 to 0 over the first half
+    // of its phase and then stands still.
     switch (phase_at(scroll)) {
     case Phase::procession:
+        paint_procession(canvas, scroll);
         break;
     case Phase::six_chevron_entry:
+        paint_five_chevrons(canvas, 0.0f);
+        paint_six_chevrons(canvas, std::min(scroll - 8100.0f, 0.0f));
         break;
     case Phase::star_entry:
+        paint_progress_flag(canvas);
+        paint_star_chevron(canvas, false, 2, std::min(scroll - 9900.0f, 0.0f), 0.0f);
         break;
     case Phase::walker_ring:
+        paint_progress_flag(canvas);
+        paint_star_chevron(canvas, true, pose, 0.0f, 30.0f);
         break;
     }
-    (void)canvas;
+    paint_walker(canvas, pose, lone_walker_colour, 1125.0f, walker_y_at(scroll), 30.0f);
 }
 
 bool paint_frame_at(SceneTimeline& timeline, Canvas& canvas, std::optional<WallInstant> now) {

@@ -1,8 +1,24 @@
 #pragma once
 // What every painter shares: the canvas types, the one way a shape is filled, and the
 // outlines the flags are built from. The canvas is 1800 x 1080 with its centre line at
-// y = 540; painters never ask it for its size.
+// y = 540; painters never ask it for its size and never set a transform.
 #include "platform/canvas.h"
 
-// Fills the path with the opaque colour (non-zero rule, source-over, antialiased).
+// Fills the path with the opaque colour (non-zero rule, opacity 1, source-over,
+// antialiased). Every flag shape is painted by exactly one such fill.
 void fill_solid(Canvas& canvas, const Path& path, Rgba colour);
+
+// A path holding only the rectangle with corner (x, y), width w and height h.
+Path rectangle_path(float x, float y, float w, float h);
+
+// A chevron of width w from left edge a: a full-height strip with a 45-degree point on its
+// right whose tip lies on the centre line at x = (a + 540) + w. Not closed: the last line
+// returns to the start.
+Path chevron_path(float a, float w);
+
+// The disc of radius r about (cx, 540): an arc from angle 0 sweeping 2 pi clockwise.
+Path circle_path(float cx, float r);
+
+// A solid five-point star of circumradius 60 about (px, py), one point straight up: a
+// pentagram (each edge skips a point) under the non-zero rule. Not closed.
+Path star_path(float px, float py);

@@ -1,0 +1,3 @@
+#include "paint/emblem.h"
+
+void draw_emblem_glyph(Canvas&, float) {}
