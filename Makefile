@@ -3,7 +3,7 @@ BUILD ?= build
 WERROR ?= OFF
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps configure build run test bench clean
 
 all: build
 
@@ -21,6 +21,10 @@ run: build
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tessaline_bench
+	@$(BUILD)/bench/tessaline_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 clean:
 	@rm -rf $(BUILD)
