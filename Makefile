@@ -1,9 +1,10 @@
 # The README's two commands: `make run` and `make test`.
 BUILD ?= build
+SANITIZED ?= build-sanitized
 WERROR ?= OFF
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build sanitized run test bench clean
 
 all: build
 
@@ -19,12 +20,24 @@ build: configure
 run: build
 	@$(BUILD)/tessaline
 
-test: build
+# Every test twice: as built for users, then under AddressSanitizer (with leak checks)
+# and UndefinedBehaviorSanitizer.
+test: build sanitized
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(SANITIZED) && \
+	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+sanitized: deps
+	@cmake -S . -B $(SANITIZED) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALINE_WERROR=$(WERROR) \
+	  -DTESSALINE_SANITIZE=ON >/dev/null
+	@cmake --build $(SANITIZED) -j $(JOBS)
 
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target tessaline_bench
 	@$(BUILD)/bench/tessaline_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 clean:
-	@rm -rf $(BUILD)
+	@rm -rf $(BUILD) $(SANITIZED)

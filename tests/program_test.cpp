@@ -54,9 +54,8 @@ TEST(ProgramWithoutDisplay, StopsWithOneLineAndNonZeroStatus) {
 }
 
 TEST(ProgramWithoutDisplay, RefusedConnectionStopsIt) {
-    XvfbServer server;
-    server.stop();
-    ChildProcess program = start_process({TESSALINE_BINARY}, {"DISPLAY=" + server.display()});
+    ChildProcess program =
+        start_process({TESSALINE_BINARY}, {std::string("DISPLAY=") + unreachable_display});
     const auto status = wait_process(program, 10s);
     kill_process(program);
     ASSERT_TRUE(status.has_value());

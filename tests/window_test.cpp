@@ -202,8 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, WindowPlacementTest,
                                          ScreenCase{"2561x1441x24", 380, 180}));
 
 TEST(WindowWithoutDisplay, FailsToOpen) {
-    XvfbServer server;
-    server.stop(); // the display now refuses connections
+    setenv("DISPLAY", unreachable_display, 1);
     EXPECT_THROW(open_window("Tessaline", 1800, 1080), Failure);
 }
 

@@ -4,6 +4,9 @@
 #include <string>
 #include <sys/types.h>
 
+// A display name no server answers: its socket path cannot exist.
+inline constexpr const char* unreachable_display = "/nonexistent/tessaline-test-x11:0";
+
 class XvfbServer {
   public:
     // Starts Xvfb with one screen of the given geometry, e.g. "1920x1200x24", and sets
