@@ -4,6 +4,8 @@
 // gtest comes before Xlib, whose None and Bool macros would clash with it.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <csignal>
+#include <sys/time.h>
 #include <vector>
 
 #include "platform/clock.h"
@@ -30,6 +32,14 @@ class WindowShellTest : public testing::Test {
     XImage* shown(unsigned width, unsigned height) {
         sync_window(*shell);
         return XGetImage(client.display(), xid, 0, 0, width, height, AllPlanes, ZPixmap);
+    }
+
+    // A tiny window makes each picture cheap to show, so pacing alone sets the pace.
+    void shrink() {
+        XResizeWindow(client.display(), xid, 8, 8);
+        client.sync();
+        present();
+        ASSERT_EQ(window_size(*shell).width, 8u);
     }
 
     // Focuses the window and lets a presentation handle what that produced.
@@ -166,10 +176,27 @@ TEST_F(WindowShellTest, AResizedWindowGetsThePictureStretched) {
 }
 
 TEST_F(WindowShellTest, PresentationsAreAtLeast4msApart) {
+    shrink();
     const double start = monotonic_seconds();
     for (int i = 0; i < 11; ++i) present();
     // Eleven pacing points, each at least 4 ms after the one before, the first after `start`.
     EXPECT_GE(monotonic_seconds() - start, 0.040);
+}
+
+TEST_F(WindowShellTest, SignalsDoNotCutThePacingShort) {
+    shrink();
+    // A timer firing every millisecond interrupts every pacing sleep.
+    struct sigaction action {};
+    action.sa_handler = [](int) {};
+    sigaction(SIGALRM, &action, nullptr); // no SA_RESTART: the sleep really is interrupted
+    const itimerval every_ms{{0, 1000}, {0, 1000}};
+    setitimer(ITIMER_REAL, &every_ms, nullptr);
+    const double start = monotonic_seconds();
+    EXPECT_NO_THROW(for (int i = 0; i < 11; ++i) present());
+    const double took = monotonic_seconds() - start;
+    const itimerval off{};
+    setitimer(ITIMER_REAL, &off, nullptr);
+    EXPECT_GE(took, 0.040);
 }
 
 TEST_F(WindowShellTest, TooFewPixelsFail) {

@@ -1,0 +1,56 @@
+// Faults from outside while the program runs: each ends it with one line on standard
+// error and a non-zero status, promptly, never a hang or a crash.
+#include <gtest/gtest.h>
+// gtest comes before Xlib, whose None and Bool macros would clash with it.
+#include <X11/Xlib.h>
+#include <algorithm>
+
+#include "tests/support/process.h"
+#include "tests/support/xclient.h"
+#include "tests/support/xvfb.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class RunningProgram : public testing::Test {
+  protected:
+    XvfbServer server;
+    ChildProcess program = start_process({TESSALINE_BINARY});
+    ::Window window = 0;
+
+    void SetUp() override {
+        XClient client;
+        window = client.find_window("Tessaline", 10s);
+        ASSERT_NE(window, 0u) << read_file(program.err_path);
+        ASSERT_FALSE(wait_process(program, 200ms).has_value()) << read_file(program.err_path);
+    }
+    void TearDown() override { kill_process(program); }
+
+    // The program must stop on its own, within a second, with one line of report.
+    void expect_stopped_with_one_line(const std::string& about) {
+        const auto status = wait_process(program, 1s);
+        ASSERT_TRUE(status.has_value()) << "still running";
+        EXPECT_EQ(*status, 1);
+        const std::string err = read_file(program.err_path);
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(err.rfind("tessaline: ", 0), 0u) << err;
+        EXPECT_NE(err.find(about), std::string::npos) << err;
+        EXPECT_EQ(read_file(program.out_path), "");
+    }
+};
+
+TEST_F(RunningProgram, StopsWhenTheXServerGoesAway) {
+    server.stop();
+    expect_stopped_with_one_line("lost the connection to the X server");
+}
+
+TEST_F(RunningProgram, StopsOnAnXProtocolError) {
+    // Another client destroys the window: the next picture put into it is refused.
+    XClient client;
+    XDestroyWindow(client.display(), window);
+    client.sync();
+    expect_stopped_with_one_line("X error BadDrawable");
+}
+
+} // namespace
