@@ -74,25 +74,23 @@ constexpr std::array<Rgba, 5> flag_c{{{0x74, 0xD7, 0xEE, 255},
 constexpr Rgba lone_walker_colour{0x14, 0x00, 0xF0, 255};
 
 // Five full-canvas flags side by side, one canvas width apart, all painted every frame.
-void paint_procession(Canvas& canvas, float scroll) {
+void paint_procession(Canvas& canvas, float scroll, bool with_emblem) {
     paint_stripes(canvas, flag_a, scroll);
-    draw_emblem_glyph(canvas, scroll);
+    if (with_emblem) draw_emblem_glyph(canvas, scroll);
     paint_stripes(canvas, flag_b, scroll - 1800.0f);
     paint_stripes(canvas, flag_c, scroll - 3600.0f);
     paint_rainbow(canvas, scroll - 5400.0f);
     paint_five_chevrons(canvas, scroll - 7200.0f);
 }
 
-} // namespace
-
-void paint_scene(Canvas& canvas, float elapsed_ms) {
+void paint_layers(Canvas& canvas, float elapsed_ms, bool with_emblem) {
     const std::uint8_t pose = pose_at(elapsed_ms);
     const float scroll = scroll_at(elapsed_ms);
     // Back to front. An entering flag's left edge rises from -900 to 0 over the first half
     // of its phase and then stands still.
     switch (phase_at(scroll)) {
     case Phase::procession:
-        paint_procession(canvas, scroll);
+        paint_procession(canvas, scroll, with_emblem);
         break;
     case Phase::six_chevron_entry:
         paint_five_chevrons(canvas, 0.0f);
@@ -108,6 +106,16 @@ void paint_scene(Canvas& canvas, float elapsed_ms) {
         break;
     }
     paint_walker(canvas, pose, lone_walker_colour, 1125.0f, walker_y_at(scroll), 30.0f);
+}
+
+} // namespace
+
+void paint_scene(Canvas& canvas, float elapsed_ms) {
+    paint_layers(canvas, elapsed_ms, true);
+}
+
+void paint_scene_without_emblem(Canvas& canvas, float elapsed_ms) {
+    paint_layers(canvas, elapsed_ms, false);
 }
 
 bool paint_frame_at(SceneTimeline& timeline, Canvas& canvas, std::optional<WallInstant> now) {

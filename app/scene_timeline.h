@@ -32,6 +32,10 @@ Phase phase_at(float scroll);
 // The whole picture at an elapsed time, painted over what the canvas holds.
 void paint_scene(Canvas& canvas, float elapsed_ms);
 
+// The same picture without the emblem glyph, whose font lookup dwarfs the rest: lets
+// benchmarks weigh our own painting on its own.
+void paint_scene_without_emblem(Canvas& canvas, float elapsed_ms);
+
 // One frame at the instant `now` (nothing: the clock could not be read). Returns false,
 // painting nothing, unless the elapsed milliseconds exceed the last painted scroll.
 bool paint_frame_at(SceneTimeline& timeline, Canvas& canvas, std::optional<WallInstant> now);

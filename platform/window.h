@@ -44,5 +44,7 @@ double pacing_delay(double now, double pacing_point, double limit);
 // Seen by tests and tools only; the program itself never reads them.
 unsigned long window_xid(const WindowShell& shell);
 bool close_requested(const WindowShell& shell);
+// The monotonic seconds at which the last presentation's pacing ended.
+double last_pacing_point(const WindowShell& shell);
 // Waits until the X server has handled everything sent so far.
 void sync_window(WindowShell& shell);
