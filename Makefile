@@ -36,8 +36,11 @@ sanitized: deps
 	@cmake --build $(SANITIZED) -j $(JOBS)
 
 bench: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target tessaline_bench
-	@$(BUILD)/bench/tessaline_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+	@cmake --build $(BUILD) -j $(JOBS) --target tessaline_bench tessaline_frame_rate
+	@$(BUILD)/bench/tessaline_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true \
+	  --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json >/dev/null
+	@python3 scripts/bench-table $(BUILD)/bench.json
+	@$(BUILD)/bench/tessaline_frame_rate
 
 clean:
 	@rm -rf $(BUILD) $(SANITIZED)

@@ -278,3 +278,6 @@ bool close_requested(const WindowShell& shell) {
 void sync_window(WindowShell& shell) {
     XSync(shell.display.get(), False);
 }
+double last_pacing_point(const WindowShell& shell) {
+    return shell.pacing_point;
+}

@@ -1,0 +1,117 @@
+// The real frame loop in a real window under Xvfb: presentations per second in phase 1
+// (with the font lookup every frame) and in phase 4, how evenly they are paced, and the
+// program's peak resident memory over a run through every phase.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/frame_loop.h"
+#include "paint/emblem.h"
+#include "tests/support/process.h"
+#include "tests/support/xclient.h"
+#include "tests/support/xvfb.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A timeline that began `elapsed_ms` ago, so the loop starts inside any phase.
+SceneTimeline timeline_started_ago(long elapsed_ms) {
+    const WallInstant now = *read_realtime();
+    long long nanos = now.nanoseconds - (elapsed_ms % 1000) * 1'000'000;
+    long long seconds = now.seconds - elapsed_ms / 1000;
+    if (nanos < 0) nanos += 1'000'000'000, seconds -= 1;
+    return SceneTimeline{{seconds, nanos}, 0.0f};
+}
+
+// Mean milliseconds of `work` over `runs` calls.
+template <typename Work> double mean_ms(int runs, Work work) {
+    const double start = monotonic_seconds();
+    for (int i = 0; i < runs; ++i) work();
+    return (monotonic_seconds() - start) * 1000.0 / runs;
+}
+
+struct Pace {
+    double per_second;
+    double share_4_to_4_5_ms;
+};
+
+Pace run_loop(WindowShell& window, Canvas& canvas, long start_ms, double seconds) {
+    SceneTimeline timeline = timeline_started_ago(start_ms);
+    std::vector<double> points;
+    const double end = monotonic_seconds() + seconds;
+    while (monotonic_seconds() < end) {
+        run_frame_iteration(window, canvas, {1800, 1080}, timeline);
+        const double point = last_pacing_point(window);
+        if (points.empty() || point != points.back()) points.push_back(point);
+    }
+    std::size_t even = 0;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const double gap = points[i] - points[i - 1];
+        even += gap >= 0.0040 && gap <= 0.0045;
+    }
+    const double span = points.back() - points.front();
+    return {(points.size() - 1) / span, static_cast<double>(even) / (points.size() - 1)};
+}
+
+// Peak resident memory of the real program over a run into phase 4, in MiB.
+double program_peak_mib() {
+    ChildProcess program = start_process({TESSALINE_BINARY});
+    XClient client;
+    const ::Window window = client.find_window("Tessaline", 10s);
+    if (!window || !client.focus_when_viewable(window, 10s)) return -1;
+    std::this_thread::sleep_for(23s); // phase 4 begins at 21.6 s
+    double peak_kib = -1;
+    std::ifstream status("/proc/" + std::to_string(program.pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) peak_kib = std::stod(line.substr(6));
+    client.key(0xFF1B, true);
+    wait_process(program, 5s);
+    client.key(0xFF1B, false);
+    kill_process(program);
+    return peak_kib / 1024.0;
+}
+
+} // namespace
+
+int main() {
+    XvfbServer server;
+    WindowShellPtr window = open_window("Tessaline", 1800, 1080);
+    CanvasPtr canvas = create_canvas(1800, 1080);
+
+    // One phase-1 frame's parts, measured apart.
+    const double clear_ms = mean_ms(50, [&] { clear_canvas(*canvas, {255, 255, 255, 255}); });
+    const double paint_ms = mean_ms(50, [&] { paint_scene_without_emblem(*canvas, 2000.0f); });
+    const double glyph_ms = mean_ms(50, [&] { draw_emblem_glyph(*canvas, 1000.0f); });
+    double present_seconds = 0;
+    for (int i = 0; i < 50; ++i) {
+        std::this_thread::sleep_for(4100us); // so that pacing never sleeps inside the measurement
+        const double start = monotonic_seconds();
+        show_pixels(*window, canvas_pixels(*canvas), 1800, 1080);
+        present_seconds += monotonic_seconds() - start;
+    }
+    const double present_ms = present_seconds * 1000.0 / 50;
+    const double expected = std::min(250.0, 1000.0 / (glyph_ms + clear_ms + paint_ms + present_ms));
+
+    const Pace phase1 = run_loop(*window, *canvas, 1000, 3.0);
+    const Pace phase4 = run_loop(*window, *canvas, 22000, 3.0);
+    window.reset();
+
+    std::printf(
+        "phase 1 frame parts: glyph %.3f ms, clear %.3f ms, paint %.3f ms, present %.3f ms\n",
+        glyph_ms, clear_ms, paint_ms, present_ms);
+    std::printf("phase 1: %.1f presentations/s (expected from the parts %.1f, ratio %.3f), "
+                "%.1f %% of intervals 4.0-4.5 ms\n",
+                phase1.per_second, expected, phase1.per_second / expected,
+                100 * phase1.share_4_to_4_5_ms);
+    std::printf("phase 4: %.1f presentations/s (%.1f %% of the 250/s ceiling), "
+                "%.1f %% of intervals 4.0-4.5 ms\n",
+                phase4.per_second, phase4.per_second / 2.5, 100 * phase4.share_4_to_4_5_ms);
+    std::printf("peak resident memory of tessaline through every phase: %.1f MiB\n",
+                program_peak_mib());
+    return 0;
+}

@@ -1,0 +1,38 @@
+// Painting one frame of each phase, without the emblem glyph: compare with clearing the
+// canvas once (canvas_bench.cpp).
+#include <benchmark/benchmark.h>
+
+#include "app/scene_timeline.h"
+
+namespace {
+
+void paint_phase(benchmark::State& state) {
+    const auto elapsed_ms = static_cast<float>(state.range(0));
+    CanvasPtr canvas = create_canvas(1800, 1080);
+    for (auto _ : state) {
+        paint_scene_without_emblem(*canvas, elapsed_ms);
+        benchmark::DoNotOptimize(canvas_pixels(*canvas).data());
+    }
+}
+// Phase 1 early and late, phase 2, phase 3, phase 4.
+BENCHMARK(paint_phase)
+    ->ArgName("ms")
+    ->Arg(1)
+    ->Arg(5000)
+    ->Arg(14400)
+    ->Arg(16000)
+    ->Arg(19000)
+    ->Arg(25000);
+
+void clear_and_paint_phase(benchmark::State& state) {
+    const auto elapsed_ms = static_cast<float>(state.range(0));
+    CanvasPtr canvas = create_canvas(1800, 1080);
+    for (auto _ : state) {
+        clear_canvas(*canvas, Rgba{255, 255, 255, 255});
+        paint_scene_without_emblem(*canvas, elapsed_ms);
+        benchmark::DoNotOptimize(canvas_pixels(*canvas).data());
+    }
+}
+BENCHMARK(clear_and_paint_phase)->ArgName("ms")->Arg(5000)->Arg(25000);
+
+} // namespace
