@@ -4,7 +4,7 @@ SANITIZED ?= build-sanitized
 WERROR ?= OFF
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build sanitized run test bench clean
+.PHONY: all deps configure build sanitized run test soak bench clean
 
 all: build
 
@@ -28,7 +28,12 @@ test: build sanitized
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  TESSALINE_ENDURANCE_FRAMES=1000 \
 	  ctest --output-on-failure -j $(JOBS)
+
+# Endurance runs of a million frames per phase, for people, not for CI.
+soak: build
+	@cd $(BUILD) && TESSALINE_ENDURANCE_FRAMES=1000000 ctest --output-on-failure -L endurance -V
 
 sanitized: deps
 	@cmake -S . -B $(SANITIZED) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALINE_WERROR=$(WERROR) \

@@ -1,0 +1,99 @@
+// Long runs of the real frame loop in a real window: after warm-up, neither the open file
+// descriptors nor the resident memory may grow. TESSALINE_ENDURANCE_FRAMES sets the frames
+// per phase (10,000 unless told otherwise; `make soak` runs many more).
+#include <gtest/gtest.h>
+// gtest comes before Xlib, whose None and Bool macros would clash with it.
+#include <X11/Xlib.h>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <string>
+
+#include "app/frame_loop.h"
+#include "tests/support/xclient.h"
+#include "tests/support/xvfb.h"
+
+namespace {
+
+long frames_per_phase() {
+    const char* text = std::getenv("TESSALINE_ENDURANCE_FRAMES");
+    return text ? std::strtol(text, nullptr, 10) : 10'000;
+}
+
+std::size_t open_fds() {
+    std::size_t count = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (readdir(dir)) ++count;
+        closedir(dir);
+    }
+    return count;
+}
+
+double resident_mib() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return -1;
+}
+
+// A timeline that began `elapsed_ms` ago, so the loop runs inside the phase wanted.
+SceneTimeline timeline_started_ago(long elapsed_ms) {
+    const WallInstant now = *read_realtime();
+    std::int64_t nanos = now.nanoseconds - (elapsed_ms % 1000) * 1'000'000;
+    std::int64_t seconds = now.seconds - elapsed_ms / 1000;
+    if (nanos < 0) nanos += 1'000'000'000, seconds -= 1;
+    return SceneTimeline{{seconds, nanos}, 0.0f};
+}
+
+struct EnduranceCase {
+    const char* name;
+    long start_ms; // where each pass through the phase begins
+    Phase phase;
+};
+class EnduranceTest : public testing::TestWithParam<EnduranceCase> {};
+
+TEST_P(EnduranceTest, NoDescriptorOrMemoryGrowth) {
+    XvfbServer server;
+    WindowShellPtr window = open_window("Tessaline", 1800, 1080);
+    CanvasPtr canvas = create_canvas(1800, 1080);
+    {
+        // A tiny window makes presentations cheap: the run measures painting and pacing.
+        XClient client;
+        XResizeWindow(client.display(), window_xid(*window), 8, 8);
+        client.sync();
+    }
+    SceneTimeline timeline = timeline_started_ago(GetParam().start_ms);
+    const long frames = frames_per_phase();
+    const long warm_up = std::min(1000L, frames / 10);
+    std::size_t fds_after_warm_up = 0;
+    double rss_after_warm_up = 0;
+    for (long i = 0; i < frames; ++i) {
+        ASSERT_TRUE(run_frame_iteration(*window, *canvas, {1800, 1080}, timeline));
+        // Phases last seconds; the run stays in its phase by starting the phase again.
+        if (phase_at(timeline.scroll) != GetParam().phase)
+            timeline = timeline_started_ago(GetParam().start_ms);
+        if (i == warm_up) {
+            fds_after_warm_up = open_fds();
+            rss_after_warm_up = resident_mib();
+        }
+    }
+    const std::size_t fds = open_fds();
+    const double rss = resident_mib();
+    RecordProperty("fds_after_warm_up", std::to_string(fds_after_warm_up));
+    RecordProperty("fds_at_end", std::to_string(fds));
+    RecordProperty("rss_mib_after_warm_up", std::to_string(rss_after_warm_up));
+    RecordProperty("rss_mib_at_end", std::to_string(rss));
+    std::printf("%s: %ld frames; fds %zu -> %zu; RSS %.2f -> %.2f MiB\n", GetParam().name, frames,
+                fds_after_warm_up, fds, rss_after_warm_up, rss);
+    EXPECT_EQ(fds, fds_after_warm_up);
+    EXPECT_LT(rss - rss_after_warm_up, 1.0);
+}
+
+// Phase 1 finds the font afresh every frame; phase 4 strokes thirteen figures.
+INSTANTIATE_TEST_SUITE_P(Phases, EnduranceTest,
+                         testing::Values(EnduranceCase{"procession", 1},
+                                         EnduranceCase{"walker_ring", 30'000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
