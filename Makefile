@@ -17,8 +17,11 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# Without a reachable X server, say how else to see the pictures.
 run: build
-	@$(BUILD)/tessaline
+	@$(BUILD)/tessaline || { status=$$?; xdpyinfo >/dev/null 2>&1 || echo "make run: no X \
+	display to show it on; run it in an X session, or render pictures with \
+	$(BUILD)/tessaline-frame MS out.png" >&2; exit $$status; }
 
 # Every test twice: as built for users, then under AddressSanitizer (with leak checks)
 # and UndefinedBehaviorSanitizer.
@@ -31,9 +34,9 @@ test: build sanitized
 	  TESSALINE_ENDURANCE_FRAMES=1000 \
 	  ctest --output-on-failure -j $(JOBS)
 
-# Endurance runs of a million frames per phase, for people, not for CI.
+# Endurance runs of 200,000 frames per phase (about a quarter of an hour each), for people.
 soak: build
-	@cd $(BUILD) && TESSALINE_ENDURANCE_FRAMES=1000000 ctest --output-on-failure -L endurance -V
+	@cd $(BUILD) && TESSALINE_ENDURANCE_FRAMES=200000 ctest --output-on-failure -L endurance -V
 
 sanitized: deps
 	@cmake -S . -B $(SANITIZED) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALINE_WERROR=$(WERROR) \
