@@ -5,6 +5,8 @@
 void paint_stripes(Canvas& canvas, std::span<const Rgba> colours, float x) {
     // Whole rows per stripe, so neighbours neither overlap nor leave a gap; when the count
     // does not divide 1080 the rows below the last stripe keep what lay there.
+    // Callers always pass colours; an empty list paints nothing rather than divide by zero.
+    if (colours.empty()) return;
     const unsigned n = static_cast<unsigned>(colours.size());
     const float h = static_cast<float>(1080u / n);
     for (unsigned i = 0; i < n; ++i) {

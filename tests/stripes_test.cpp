@@ -85,6 +85,12 @@ TEST_P(StripeCount, StripesAreWholeRowsHighAndTheRemainderIsUntouched) {
 // and leave the same two.
 INSTANTIATE_TEST_SUITE_P(Counts, StripeCount, testing::Values(1u, 3u, 5u, 6u, 7u, 11u, 1080u));
 
+TEST(Stripes, NoColoursPaintNothing) {
+    CanvasPtr canvas = canvas_of(below);
+    paint_stripes(*canvas, {}, 0);
+    for (int y : {0, 540, 1079}) EXPECT_TRUE(run_holds(*canvas, {y, 0, 1800, below}));
+}
+
 TEST(Rainbow, SixBandsOf180Rows) {
     constexpr std::array<std::uint32_t, 6> bands{0xFFFF1E26, 0xFFFF941E, 0xFFFFFF00,
                                                  0xFF06BD00, 0xFF001A98, 0xFF760088};
