@@ -1,5 +1,50 @@
 #include "paint/chevrons.h"
 
-void paint_five_chevrons(Canvas&, float) {}
-void paint_six_chevrons(Canvas&, float) {}
-void paint_progress_flag(Canvas&) {}
+#include <array>
+#include <bit>
+#include <cstdint>
+
+#include "paint/stripes.h"
+
+namespace {
+
+// Outermost (rightmost) chevron first; the six-chevron flag adds the yellow one.
+constexpr std::array<Rgba, 6> chevron_colours{{{0x00, 0x00, 0x00, 255},
+                                               {0x94, 0x55, 0x16, 255},
+                                               {0x74, 0xD7, 0xEE, 255},
+                                               {0xFF, 0xAF, 0xC8, 255},
+                                               {0xFF, 0xFF, 0xFF, 255},
+                                               {0xFD, 0xD8, 0x17, 255}}};
+constexpr Rgba ring_purple{0x76, 0x00, 0x88, 255};
+constexpr Rgba ring_yellow{0xFD, 0xD8, 0x17, 255};
+// The inner radius is one float step above 108, not 108 itself.
+constexpr float inner_radius = 108.00001f;
+static_assert(std::bit_cast<std::uint32_t>(inner_radius) == 0x42D80001);
+
+// Chevrons painted right to left, each one width further left than the one before, so a
+// later one covers all of an earlier one but a band along its pointed edge.
+void paint_chevron_stack(Canvas& canvas, float first_left, float width, unsigned count) {
+    for (unsigned i = 0; i < count; ++i) {
+        const float a = first_left - static_cast<float>(i) * width;
+        fill_solid(canvas, chevron_path(a, width), chevron_colours[i]);
+    }
+}
+
+} // namespace
+
+void paint_five_chevrons(Canvas& canvas, float x) {
+    paint_rainbow(canvas, x);
+    paint_chevron_stack(canvas, x + 135.0f, 135.0f, 5);
+}
+
+void paint_six_chevrons(Canvas& canvas, float x) {
+    paint_chevron_stack(canvas, x + 270.0f, 90.0f, 6);
+    const float cx = x + 180.0f;
+    fill_solid(canvas, circle_path(cx, 135.0f), ring_purple);
+    fill_solid(canvas, circle_path(cx, inner_radius), ring_yellow);
+}
+
+void paint_progress_flag(Canvas& canvas) {
+    paint_rainbow(canvas, 0.0f);
+    paint_six_chevrons(canvas, 0.0f);
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Reading pixels of a canvas in tests.
+#include <cstdint>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "platform/canvas.h"
+
+// The premultiplied word 0xAARRGGBB at column x, row y.
+inline std::uint32_t pixel_at(const Canvas& canvas, int x, int y) {
+    return canvas_pixels(canvas)[static_cast<std::size_t>(y) * canvas_width(canvas) + x];
+}
+
+// The word an opaque #RRGGBB leaves where it covers a pixel completely.
+constexpr std::uint32_t opaque(std::uint32_t rrggbb) {
+    return 0xFF000000u | rrggbb;
+}
+
+// One 8-bit channel of a pixel word: 0 blue, 1 green, 2 red, 3 alpha.
+constexpr int channel(std::uint32_t word, int which) {
+    return static_cast<int>(word >> (8 * which) & 0xFF);
+}
+
+inline std::string hex_word(std::uint32_t word) {
+    char text[11];
+    std::snprintf(text, sizeof text, "0x%08X", word);
+    return text;
+}
+
+// Columns from..to-1 of row y all hold one word.
+struct PixelRun {
+    int y, from, to;
+    std::uint32_t word;
+};
+
+inline testing::AssertionResult run_holds(const Canvas& canvas, const PixelRun& run) {
+    const auto pixels = canvas_pixels(canvas);
+    const int width = canvas_width(canvas);
+    for (int x = run.from; x < run.to; ++x) {
+        const std::uint32_t word = pixels[static_cast<std::size_t>(run.y) * width + x];
+        if (word != run.word)
+            return testing::AssertionFailure() << "pixel (" << x << ", " << run.y << ") is "
+                                               << hex_word(word) << ", want " << hex_word(run.word);
+    }
+    return testing::AssertionSuccess();
+}
