@@ -20,10 +20,16 @@ void write_png(const Canvas& canvas, const std::string& path) {
     umask(mask);
     fchmod(fd, 0666 & ~mask);
     close(fd);
+    errno = 0;
     const cairo_status_t status = cairo_surface_write_to_png(canvas.surface.get(), temp.c_str());
     if (status != CAIRO_STATUS_SUCCESS) {
+        // The system's reason for a failed write (a full disk, say) says more than cairo's.
+        const int err = errno;
         std::remove(temp.c_str());
-        throw Failure("cannot write " + path + ": " + cairo_status_to_string(status));
+        throw Failure("cannot write " + path + ": " +
+                      (status == CAIRO_STATUS_WRITE_ERROR && err != 0
+                           ? std::strerror(err)
+                           : cairo_status_to_string(status)));
     }
     if (std::rename(temp.c_str(), path.c_str()) != 0) {
         const int err = errno;

@@ -2,21 +2,37 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
+#include <pty.h>
 #include <string>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "app/scene_timeline.h"
 #include "platform/png.h"
 #include "tests/support/process.h"
+#include "tools/frame_options.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-const std::string usage = "usage: tessaline-frame [--force] ELAPSED_MS OUT.png";
+const std::string usage = "usage: tessaline-frame [--force] [--size WxH] ELAPSED_MS OUT.png";
+const std::string sequence_usage = "usage: tessaline-frame [--force] [--size WxH] --from MS --to "
+                                   "MS --fps N (--out DIR | --raw)";
+// Printed alone when the words fit no form at all.
+const std::string all_usage =
+    "usage: tessaline-frame [--force] [--size WxH] ELAPSED_MS OUT.png\n"
+    "       tessaline-frame [--force] [--size WxH] --from MS --to MS --fps N --out DIR\n"
+    "       tessaline-frame [--size WxH] --from MS --to MS --fps N --raw\n";
 
 struct Outcome {
     int status;
@@ -53,11 +69,22 @@ class FrameTool : public testing::Test {
         ASSERT_NE(mkdtemp(name.data()), nullptr);
         dir = name;
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override {
+        for (const fs::path& at : mounts) umount2(at.c_str(), MNT_DETACH);
+        fs::remove_all(dir);
+    }
 
-    std::vector<std::string> entries() const {
+    // A small file system of our own at `at`, when this process may mount one (as root).
+    bool mount_tmpfs(const fs::path& at, unsigned long flags, const char* options) {
+        fs::create_directories(at);
+        if (mount("tmpfs", at.c_str(), "tmpfs", flags, options) != 0) return false;
+        mounts.push_back(at);
+        return true;
+    }
+
+    std::vector<std::string> entries(const fs::path& where = {}) const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir))
+        for (const auto& entry : fs::directory_iterator(where.empty() ? dir : where))
             names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
@@ -78,6 +105,7 @@ class FrameTool : public testing::Test {
     }
 
     fs::path dir;
+    std::vector<fs::path> mounts;
 };
 
 class FrameToolTimes : public FrameTool, public testing::WithParamInterface<const char*> {};
@@ -110,7 +138,7 @@ TEST_P(FrameToolUsage, RefusesWithAUsageLineAndStatus2) {
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.out, "");
     const std::string want = GetParam().why.empty()
-                                 ? usage + "\n"
+                                 ? all_usage
                                  : "tessaline-frame: " + GetParam().why + "; " + usage + "\n";
     EXPECT_EQ(outcome.err, want);
     EXPECT_TRUE(entries().empty()) << "nothing is written";
@@ -147,6 +175,15 @@ INSTANTIATE_TEST_SUITE_P(
                      {"18446744073709551616", "OUT"},
                      "ELAPSED_MS 18446744073709551616 is too large"},
         BadArguments{"EmptyOutput", {"5000", ""}, "OUT.png is empty"},
+        BadArguments{"SizeNotAWholeFraction",
+                     {"--size", "500x300", "5000", "OUT"},
+                     "--size must be 1800x1080 divided by a whole number, such as 900x540 or "
+                     "450x270, not \"500x300\""},
+        BadArguments{"SizeOtherShape",
+                     {"--size=900x270", "5000", "OUT"},
+                     "--size must be 1800x1080 divided by a whole number, such as 900x540 or "
+                     "450x270, not \"900x270\""},
+        BadArguments{"ForceWithValue", {"--force=yes", "5000", "OUT"}, "--force takes no value"},
         BadArguments{
             "UnknownOption", {"--frobnicate", "5000", "OUT"}, "unknown option --frobnicate"}),
     [](const auto& info) { return info.param.name; });
@@ -236,6 +273,377 @@ TEST_F(FrameTool, PainterFailuresAreReportedInOneLine) {
         EXPECT_EQ(outcome.err.rfind("tessaline-frame: ", 0), 0u) << outcome.err;
         EXPECT_FALSE(fs::exists(early));
     }
+}
+
+// ---- sequences ----
+
+// The frame count for every span and rate agrees with counting the frames one by one.
+TEST(FrameTimes, CountMatchesTheFramesThatFallWithinTheSpan) {
+    for (const std::uint32_t fps : {1u, 7u, 16u, 24u, 25u, 30u, 60u, 999u, 1000u})
+        for (std::uint64_t span = 0; span <= 2100; ++span) {
+            std::uint64_t k = 0;
+            while (frame_offset_ms(k, fps) <= span) ++k;
+            ASSERT_EQ(frame_count_within(span, fps, max_sequence_frames), k)
+                << span << " ms at " << fps << " fps";
+        }
+}
+
+TEST(FrameTimes, CountsBeyondTheLimitAreRefusedWithoutOverflow) {
+    EXPECT_EQ(frame_count_within(999'999, 1, 1'000'000), 1'000u);
+    EXPECT_EQ(frame_count_within(999'999'000, 1, 1'000'000), 1'000'000u);
+    EXPECT_EQ(frame_count_within(999'999'999, 1000, 1'000'000), std::nullopt);
+    EXPECT_EQ(frame_count_within(UINT64_MAX, 1000, 1'000'000), std::nullopt);
+    EXPECT_EQ(frame_count_within(UINT64_MAX, 1, UINT64_MAX), UINT64_MAX / 1000 + 1);
+}
+
+struct Sequence {
+    std::string name;
+    std::vector<std::string> range; // the options before --out or --raw
+    std::vector<std::uint64_t> times;
+};
+class FrameToolSequence : public FrameTool, public testing::WithParamInterface<Sequence> {};
+
+// Every frame is the single-frame tool's PNG for its time, byte for byte.
+TEST_P(FrameToolSequence, WritesNumberedFramesAtRoundedTimes) {
+    const fs::path frames = dir / "frames";
+    std::vector<std::string> args = GetParam().range;
+    args.insert(args.end(), {"--out", frames.string()});
+    const Outcome outcome = run_tool(args);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "") << "no progress bar without a terminal";
+
+    std::vector<std::string> want_names;
+    for (std::size_t k = 0; k < GetParam().times.size(); ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%06zu.png", k);
+        want_names.push_back(name);
+    }
+    ASSERT_EQ(entries(frames), want_names);
+    for (std::size_t k = 0; k < GetParam().times.size(); ++k) {
+        const fs::path single = dir / ("single-" + std::to_string(k) + ".png");
+        ASSERT_EQ(run_tool({std::to_string(GetParam().times[k]), single.string()}).status, 0);
+        EXPECT_TRUE(slurp(frames / want_names[k]) == slurp(single))
+            << want_names[k] << " differs from the frame at " << GetParam().times[k] << " ms";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, FrameToolSequence,
+    testing::Values(
+        Sequence{"ThirtyPerSecondToTheNearestMillisecond",
+                 {"--from", "0", "--to", "100", "--fps", "30"},
+                 {0, 33, 67, 100}},
+        Sequence{"HalvesRoundUp", {"--from=0", "--to=125", "--fps=16"}, {0, 63, 125}},
+        Sequence{"ToBetweenFrames", {"--from", "1000", "--to", "1999", "--fps", "1"}, {1000}},
+        Sequence{"OneInstant", {"--fps", "25", "--to", "20000", "--from", "20000"}, {20000}},
+        Sequence{"AcrossAPhaseBoundary",
+                 {"--from", "14399", "--to", "14401", "--fps", "1000"},
+                 {14399, 14400, 14401}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(FrameTool, ExistingFramesAreKeptWithoutForce) {
+    const fs::path frames = dir / "frames";
+    fs::create_directory(frames);
+    std::ofstream(frames / "frame-000002.png") << "keep";
+    const std::vector<std::string> args{"--from", "0",  "--to",  "100",
+                                        "--fps",  "30", "--out", frames.string()};
+    const Outcome refused = run_tool(args);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "tessaline-frame: " + (frames / "frame-000002.png").string() +
+                               " already exists; give --force to overwrite it\n");
+    EXPECT_EQ(entries(frames), std::vector<std::string>{"frame-000002.png"}) << "nothing written";
+
+    std::vector<std::string> forced = args;
+    forced.push_back("--force");
+    const Outcome outcome = run_tool(forced);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(entries(frames).size(), 4u);
+    expect_frame(frames / "frame-000002.png", 67);
+}
+
+// Raw frames are the canvas's words in order: B, G, R, A bytes on this machine.
+TEST_F(FrameTool, RawStreamHoldsEveryFrameAsTheCanvas) {
+    const Outcome outcome = run_tool({"--from", "19990", "--to", "20010", "--fps", "100", "--raw"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    constexpr std::size_t frame_bytes = 1800 * 1080 * 4;
+    ASSERT_EQ(outcome.out.size(), 3 * frame_bytes);
+    for (const auto& [k, elapsed_ms] : {std::pair{0, 19990.0f}, {2, 20010.0f}}) {
+        CanvasPtr canvas = create_canvas(1800, 1080);
+        clear_canvas(*canvas, {255, 255, 255, 255});
+        paint_scene(*canvas, elapsed_ms);
+        const auto pixels = canvas_pixels(*canvas);
+        EXPECT_EQ(outcome.out.compare(k * frame_bytes, frame_bytes,
+                                      reinterpret_cast<const char*>(pixels.data()), frame_bytes),
+                  0)
+            << "frame " << k;
+    }
+}
+
+// Each pixel of a smaller picture is the rounded mean of the block of the canvas it covers.
+TEST_F(FrameTool, SizeAveragesBlocksOfTheCanvas) {
+    const fs::path full = dir / "full.png", small = dir / "small.png";
+    ASSERT_EQ(run_tool({"19800", full.string()}).status, 0);
+    ASSERT_EQ(run_tool({"--size", "450x270", "19800", small.string()}).status, 0);
+    CanvasPtr big = read_png(full.string()), little = read_png(small.string());
+    ASSERT_EQ(canvas_width(*little), 450);
+    ASSERT_EQ(canvas_height(*little), 270);
+    const auto from = canvas_pixels(*big), to = canvas_pixels(*little);
+    std::size_t wrong = 0, mixed = 0;
+    for (std::size_t y = 0; y < 270; ++y)
+        for (std::size_t x = 0; x < 450; ++x) {
+            std::uint32_t want = 0;
+            bool uniform = true;
+            for (int c = 0; c < 32; c += 8) {
+                std::uint32_t sum = 0;
+                for (std::size_t dy = 0; dy < 4; ++dy)
+                    for (std::size_t dx = 0; dx < 4; ++dx) {
+                        const std::uint32_t word = from[(y * 4 + dy) * 1800 + x * 4 + dx];
+                        sum += word >> c & 0xFF;
+                        uniform = uniform && word == from[y * 4 * 1800 + x * 4];
+                    }
+                want |= (sum + 8) / 16 << c;
+            }
+            wrong += to[y * 450 + x] != want;
+            mixed += !uniform;
+        }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_GT(mixed, 100u) << "the picture has edges to average";
+
+    const Outcome raw =
+        run_tool({"--size", "450x270", "--from", "19800", "--to", "19800", "--fps", "1", "--raw"});
+    ASSERT_EQ(raw.status, 0) << raw.err;
+    ASSERT_EQ(raw.out.size(), 450u * 270 * 4);
+    EXPECT_EQ(raw.out.compare(0, raw.out.size(), reinterpret_cast<const char*>(to.data()),
+                              to.size_bytes()),
+              0);
+}
+
+class FrameToolSequenceUsage : public FrameTool,
+                               public testing::WithParamInterface<BadArguments> {};
+
+TEST_P(FrameToolSequenceUsage, RefusesWithTheSequenceUsageAndStatus2) {
+    const fs::path out = dir / "frames";
+    std::vector<std::string> args = GetParam().args;
+    std::replace(args.begin(), args.end(), std::string("OUT"), out.string());
+    const Outcome outcome = run_tool(args);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "tessaline-frame: " + GetParam().why + "; " + sequence_usage + "\n");
+    EXPECT_TRUE(entries().empty()) << "nothing is written";
+}
+
+// Each case breaks one part of "--from 0 --to 100 --fps 30 --out OUT".
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, FrameToolSequenceUsage,
+    testing::Values(
+        BadArguments{"ToBeforeFrom",
+                     {"--from", "200", "--to", "100", "--fps", "30", "--out", "OUT"},
+                     "--to 100 is before --from 200"},
+        BadArguments{"FromNotANumber",
+                     {"--from", "abc", "--to", "100", "--fps", "30", "--out", "OUT"},
+                     "--from must be a whole number of milliseconds, 0 or more, not \"abc\""},
+        BadArguments{"ToNegative",
+                     {"--from", "0", "--to", "-100", "--fps", "30", "--out", "OUT"},
+                     "--to must be a whole number of milliseconds, 0 or more, not \"-100\""},
+        BadArguments{"ToFraction",
+                     {"--from", "0", "--to", "99.5", "--fps", "30", "--out", "OUT"},
+                     "--to must be a whole number of milliseconds, 0 or more, not \"99.5\""},
+        BadArguments{"FromTooLarge",
+                     {"--from=18446744073709551616", "--to", "100", "--fps", "30", "--out", "OUT"},
+                     "--from 18446744073709551616 is too large"},
+        BadArguments{"ZeroRate",
+                     {"--from", "0", "--to", "100", "--fps", "0", "--out", "OUT"},
+                     "--fps must be a whole number of frames per second from 1 to 1000, not \"0\""},
+        BadArguments{
+            "NegativeRate",
+            {"--from", "0", "--to", "100", "--fps", "-30", "--out", "OUT"},
+            "--fps must be a whole number of frames per second from 1 to 1000, not \"-30\""},
+        BadArguments{
+            "FractionalRate",
+            {"--from", "0", "--to", "100", "--fps", "29.97", "--out", "OUT"},
+            "--fps must be a whole number of frames per second from 1 to 1000, not \"29.97\""},
+        BadArguments{
+            "RateFinerThanMilliseconds",
+            {"--from", "0", "--to", "100", "--fps", "1001", "--out", "OUT"},
+            "--fps must be a whole number of frames per second from 1 to 1000, not \"1001\""},
+        BadArguments{"TooManyFrames",
+                     {"--from", "0", "--to", "100000000", "--fps", "30", "--out", "OUT"},
+                     "that range makes more than 1000000 frames, too many for one run"},
+        BadArguments{"MissingTo", {"--from", "0", "--fps", "30", "--out", "OUT"}, "missing --to"},
+        BadArguments{
+            "MissingRate", {"--from", "0", "--to", "100", "--out", "OUT"}, "missing --fps"},
+        BadArguments{"RateWithoutValue",
+                     {"--from", "0", "--to", "100", "--out", "OUT", "--fps"},
+                     "--fps needs a value"},
+        BadArguments{"NoDestination",
+                     {"--from", "0", "--to", "100", "--fps", "30"},
+                     "missing --out DIR or --raw"},
+        BadArguments{"TwoDestinations",
+                     {"--from", "0", "--to", "100", "--fps", "30", "--out", "OUT", "--raw"},
+                     "give --out DIR or --raw, not both"},
+        BadArguments{"EmptyDirectory",
+                     {"--from", "0", "--to", "100", "--fps", "30", "--out", ""},
+                     "--out is empty"},
+        BadArguments{"StrayOperand",
+                     {"--from", "0", "--to", "100", "--fps", "30", "--out", "OUT", "5000"},
+                     "unexpected operand \"5000\""},
+        BadArguments{"RawWithValue",
+                     {"--from", "0", "--to", "100", "--fps", "30", "--raw=yes"},
+                     "--raw takes no value"}),
+    [](const auto& info) { return info.param.name; });
+
+struct BadDirectory {
+    std::string name;
+    std::string out;  // below the test's directory
+    std::string file; // a plain file made there first, if any
+    std::string why;  // the reason, after the path
+};
+class FrameToolDirectory : public FrameTool, public testing::WithParamInterface<BadDirectory> {};
+
+TEST_P(FrameToolDirectory, IsReportedInOneLine) {
+    if (!GetParam().file.empty()) std::ofstream(dir / GetParam().file) << "plain";
+    const fs::path out = dir / GetParam().out;
+    const Outcome outcome =
+        run_tool({"--from", "0", "--to", "100", "--fps", "30", "--out", out.string()});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    std::string why = GetParam().why;
+    why.replace(why.find("{dir}"), 5, dir.string());
+    EXPECT_EQ(outcome.err, "tessaline-frame: " + why + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Directories, FrameToolDirectory,
+    testing::Values(BadDirectory{"AFile", "frames", "frames", "{dir}/frames is not a directory"},
+                    BadDirectory{"ParentMissing", "missing/frames", "",
+                                 "cannot create {dir}/missing/frames: No such file or directory"},
+                    BadDirectory{"BelowAFile", "plain/frames", "plain",
+                                 "cannot create {dir}/plain/frames: Not a directory"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(FrameTool, MissingDirectoryIsMade) {
+    const fs::path frames = dir / "frames";
+    const Outcome outcome =
+        run_tool({"--from", "0", "--to", "0", "--fps", "1", "--out", frames.string()});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    expect_frame(frames / "frame-000000.png", 0);
+}
+
+TEST_F(FrameTool, UnwritableDirectoryIsReportedAtTheFirstFrame) {
+    const fs::path frames = dir / "frames";
+    // Root writes through permission bits, so it gets a read-only file system instead.
+    std::string reason = "Permission denied";
+    if (geteuid() == 0) {
+        if (!mount_tmpfs(frames, MS_RDONLY, "size=64k")) GTEST_SKIP() << "cannot mount here";
+        reason = "Read-only file system";
+    } else {
+        fs::create_directory(frames);
+        fs::permissions(frames, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    const Outcome outcome =
+        run_tool({"--from", "0", "--to", "100", "--fps", "30", "--out", frames.string()});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "tessaline-frame: cannot write " +
+                               (frames / "frame-000000.png").string() + ": " + reason + "\n");
+    EXPECT_TRUE(entries(frames).empty());
+    std::error_code ignored; // a read-only mount keeps its bits
+    fs::permissions(frames, fs::perms::owner_all, ignored);
+}
+
+// A disk that fills mid-sequence: the run stops with the reason, leaves only whole frames
+// under their final names and no temporary files.
+TEST_F(FrameTool, FullDiskStopsWithOnlyWholeFramesLeft) {
+    const fs::path frames = dir / "frames";
+    if (!mount_tmpfs(frames, 0, "size=64k")) GTEST_SKIP() << "cannot mount a small file system";
+    const Outcome outcome =
+        run_tool({"--from", "19800", "--to", "19900", "--fps", "100", "--out", frames.string()});
+    EXPECT_EQ(outcome.status, 1);
+    const std::vector<std::string> left = entries(frames);
+    ASSERT_LT(left.size(), 11u) << "the disk filled up";
+    char failed[32];
+    std::snprintf(failed, sizeof failed, "frame-%06zu.png", left.size());
+    EXPECT_EQ(outcome.err, "tessaline-frame: cannot write " + (frames / failed).string() +
+                               ": No space left on device\n");
+    for (std::size_t k = 0; k < left.size(); ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%06zu.png", k);
+        ASSERT_EQ(left[k], name);
+        expect_frame(frames / name, static_cast<float>(19800 + 10 * k));
+    }
+}
+
+// /dev/full fails every write with "no space", as a full disk does.
+TEST_F(FrameTool, RawStreamOntoAFullDeviceFails) {
+    ChildProcess child =
+        start_process({"/bin/sh", "-c", "exec \"$0\" --from 0 --to 100 --fps 30 --raw >/dev/full",
+                       TESSALINE_FRAME_BINARY});
+    const auto status = wait_process(child, 60s);
+    kill_process(child);
+    const std::string err = read_file(child.err_path);
+    fs::remove(child.out_path);
+    fs::remove(child.err_path);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, "tessaline-frame: cannot write to standard output: No space left on device\n");
+}
+
+// ---- at a terminal ----
+
+// Runs the tool with standard error on a terminal, and standard output there too or on
+// /dev/null; returns everything the terminal showed.
+Outcome run_at_terminal(const std::vector<std::string>& args, bool output_at_terminal) {
+    int master = -1, terminal = -1;
+    if (openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0) return {-1, "", "openpty"};
+    std::vector<std::string> argv{TESSALINE_FRAME_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        const int out = output_at_terminal ? terminal : open("/dev/null", O_WRONLY);
+        dup2(out, STDOUT_FILENO);
+        dup2(terminal, STDERR_FILENO);
+        std::vector<char*> raw;
+        for (std::string& a : argv) raw.push_back(a.data());
+        raw.push_back(nullptr);
+        execv(raw[0], raw.data());
+        _exit(127);
+    }
+    close(terminal);
+    std::string shown;
+    // The terminal reads end (EIO) once the child has closed its side.
+    for (pollfd watch{master, POLLIN, 0}; poll(&watch, 1, 60'000) > 0;) {
+        char buffer[4096];
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        shown.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(master);
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == 0) kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, shown, ""};
+}
+
+TEST_F(FrameTool, ProgressBarOnlyAtATerminal) {
+    const fs::path frames = dir / "frames";
+    const Outcome outcome = run_at_terminal(
+        {"--from", "0", "--to", "100", "--fps", "30", "--out", frames.string()}, true);
+    ASSERT_EQ(outcome.status, 0) << outcome.out;
+    EXPECT_NE(outcome.out.find("\r["), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("] 1/4 frames, 0 ms"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("] 4/4 frames, 100 ms\r\n"), std::string::npos)
+        << "the bar ends with its line: " << outcome.out;
+    EXPECT_EQ(entries(frames).size(), 4u);
+}
+
+TEST_F(FrameTool, RawStreamRefusesATerminal) {
+    const Outcome outcome =
+        run_at_terminal({"--from", "0", "--to", "100", "--fps", "30", "--raw"}, true);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "tessaline-frame: standard output is a terminal; pipe the frames "
+                           "into a video encoder\r\n");
 }
 
 } // namespace

@@ -1,0 +1,153 @@
+#include "tools/frame_export.h"
+
+#include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/scene_timeline.h"
+#include "platform/failure.h"
+#include "platform/png.h"
+
+// Raw frames go out as the canvas's 0xAARRGGBB words, which are B, G, R, A bytes only here.
+static_assert(std::endian::native == std::endian::little);
+
+namespace {
+
+// Box filter: each pixel of `small` is the mean of the factor × factor block it covers.
+// The words are premultiplied, so averaging each byte is exact blending.
+void shrink_into(const Canvas& full, Canvas& small, std::int32_t factor) {
+    const auto from = canvas_pixels(full);
+    const auto to = canvas_pixels_mut(small);
+    const std::size_t full_width = static_cast<std::size_t>(canvas_width(full));
+    const std::size_t width = static_cast<std::size_t>(canvas_width(small));
+    const std::size_t height = static_cast<std::size_t>(canvas_height(small));
+    const std::size_t n = static_cast<std::size_t>(factor);
+    for (std::size_t y = 0; y < height; ++y) {
+        for (std::size_t x = 0; x < width; ++x) {
+            std::uint32_t sums[4] = {};
+            for (std::size_t dy = 0; dy < n; ++dy)
+                for (std::size_t dx = 0; dx < n; ++dx) {
+                    const std::uint32_t word = from[(y * n + dy) * full_width + x * n + dx];
+                    for (int c = 0; c < 4; ++c) sums[c] += word >> (8 * c) & 0xFF;
+                }
+            const std::uint32_t area = static_cast<std::uint32_t>(n * n);
+            std::uint32_t word = 0;
+            for (int c = 0; c < 4; ++c) word |= (sums[c] + area / 2) / area << (8 * c);
+            to[y * width + x] = word;
+        }
+    }
+}
+
+bool exists(const std::string& path) {
+    // lstat, so that a dangling symbolic link counts as existing too.
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+void refuse_existing(const std::string& path) {
+    throw Failure(path + " already exists; give --force to overwrite it");
+}
+
+// The directory for a sequence, made when it is missing.
+void prepare_directory(const std::string& dir) {
+    if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST)
+        throw Failure("cannot create " + dir + ": " + std::strerror(errno));
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        throw Failure(dir + " is not a directory");
+}
+
+void write_all(int fd, const void* data, std::size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = write(fd, bytes, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0)
+            throw Failure(std::string("cannot write to standard output: ") + std::strerror(errno));
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+// A one-line bar on standard error, redrawn in place, shown only to a person at a terminal.
+struct ProgressBar {
+    std::uint64_t total;
+    bool shown = isatty(STDERR_FILENO) == 1;
+    bool drawn = false;
+
+    void draw(std::uint64_t done, std::uint64_t elapsed_ms) {
+        if (!shown) return;
+        constexpr std::uint64_t width = 40;
+        const std::uint64_t filled = done * width / total;
+        std::fprintf(stderr, "\r[%s%s] %llu/%llu frames, %llu ms", std::string(filled, '#').c_str(),
+                     std::string(width - filled, '.').c_str(),
+                     static_cast<unsigned long long>(done), static_cast<unsigned long long>(total),
+                     static_cast<unsigned long long>(elapsed_ms));
+        drawn = true;
+    }
+    // The terminal's next line, an error report or the prompt, starts on a line of its own.
+    ~ProgressBar() {
+        if (drawn) std::fputc('\n', stderr);
+    }
+};
+
+void run_sequence(const FrameRequest& request) {
+    const FrameRange& range = *request.range;
+    if (!request.raw) {
+        prepare_directory(request.out);
+        // Checked before anything is written, so a refused run changes nothing.
+        if (!request.force)
+            for (std::uint64_t k = 0; k < request.frame_count; ++k)
+                if (exists(frame_path(request.out, k))) refuse_existing(frame_path(request.out, k));
+    } else if (isatty(STDOUT_FILENO) == 1) {
+        throw Failure("standard output is a terminal; pipe the frames into a video encoder");
+    }
+
+    FrameRenderer renderer = make_frame_renderer(request.size);
+    ProgressBar progress{request.frame_count};
+    for (std::uint64_t k = 0; k < request.frame_count; ++k) {
+        const std::uint64_t elapsed_ms = range.from_ms + frame_offset_ms(k, range.fps);
+        const Canvas& picture = render_picture(renderer, elapsed_ms);
+        if (request.raw) {
+            const auto pixels = canvas_pixels(picture);
+            write_all(STDOUT_FILENO, pixels.data(), pixels.size_bytes());
+        } else {
+            write_png(picture, frame_path(request.out, k));
+        }
+        progress.draw(k + 1, elapsed_ms);
+    }
+}
+
+} // namespace
+
+FrameRenderer make_frame_renderer(PictureSize size) {
+    FrameRenderer renderer{size, create_canvas(1800, 1080), nullptr};
+    if (size.factor != 1) renderer.small = create_canvas(size.width, size.height);
+    return renderer;
+}
+
+const Canvas& render_picture(FrameRenderer& renderer, std::uint64_t elapsed_ms) {
+    Canvas& full = *renderer.full;
+    clear_canvas(full, {255, 255, 255, 255});
+    // Whole milliseconds become the nearest 32-bit float, as the timeline makes them.
+    paint_scene(full, static_cast<float>(elapsed_ms));
+    if (!renderer.small) return full;
+    shrink_into(full, *renderer.small, renderer.size.factor);
+    return *renderer.small;
+}
+
+std::string frame_path(const std::string& dir, std::uint64_t k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06llu.png", static_cast<unsigned long long>(k));
+    return dir + "/" + name;
+}
+
+void run_frame_request(const FrameRequest& request) {
+    if (request.range) return run_sequence(request);
+    if (!request.force && exists(request.out)) refuse_existing(request.out);
+    FrameRenderer renderer = make_frame_renderer(request.size);
+    write_png(render_picture(renderer, request.elapsed_ms), request.out);
+}

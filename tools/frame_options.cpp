@@ -1,0 +1,203 @@
+#include "tools/frame_options.h"
+
+#include <charconv>
+#include <system_error>
+
+const char* const frame_usage =
+    "usage: tessaline-frame [--force] [--size WxH] ELAPSED_MS OUT.png\n"
+    "       tessaline-frame [--force] [--size WxH] --from MS --to MS --fps N --out DIR\n"
+    "       tessaline-frame [--size WxH] --from MS --to MS --fps N --raw";
+
+namespace {
+
+constexpr std::string_view single_usage =
+    "usage: tessaline-frame [--force] [--size WxH] ELAPSED_MS OUT.png";
+constexpr std::string_view sequence_usage =
+    "usage: tessaline-frame [--force] [--size WxH] --from MS --to MS --fps N (--out DIR | --raw)";
+
+enum class Whole { ok, not_whole, too_large };
+
+// Digits only: no sign, no fraction, no spaces, nothing after.
+Whole parse_whole(std::string_view text, std::uint64_t& value) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return Whole::not_whole;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc::result_out_of_range) return Whole::too_large;
+    if (error != std::errc{} || end != text.data() + text.size()) return Whole::not_whole;
+    return Whole::ok;
+}
+
+std::string quoted(std::string_view text) {
+    std::string out(1, '"');
+    out.append(text).push_back('"');
+    return out;
+}
+
+// The command line as written, before any value is checked.
+struct Scanned {
+    bool force = false, help = false, raw = false;
+    std::optional<std::string_view> size, from, to, fps, out;
+    std::vector<std::string_view> operands;
+    bool sequence = false; // an option of the sequence form appears, even with a bad value
+    std::string error;     // the first thing wrong with the words themselves
+};
+
+Scanned scan(const std::vector<std::string_view>& args) {
+    Scanned s;
+    for (std::size_t i = 0; i < args.size() && s.error.empty(); ++i) {
+        const std::string_view arg = args[i];
+        if (!arg.starts_with("--")) {
+            s.operands.push_back(arg);
+            continue;
+        }
+        // --name VALUE and --name=VALUE alike.
+        const std::size_t eq = arg.find('=');
+        const std::string_view name = arg.substr(0, eq);
+        std::optional<std::string_view> inline_value;
+        if (eq != std::string_view::npos) inline_value = arg.substr(eq + 1);
+        for (const std::string_view option : {"--from", "--to", "--fps", "--out", "--raw"})
+            if (name == option) s.sequence = true;
+
+        bool* flag = name == "--force"  ? &s.force
+                     : name == "--raw"  ? &s.raw
+                     : name == "--help" ? &s.help
+                                        : nullptr;
+        std::optional<std::string_view>* value = name == "--size"   ? &s.size
+                                                 : name == "--from" ? &s.from
+                                                 : name == "--to"   ? &s.to
+                                                 : name == "--fps"  ? &s.fps
+                                                 : name == "--out"  ? &s.out
+                                                                    : nullptr;
+        if (flag && !inline_value) {
+            *flag = true;
+        } else if (flag) {
+            s.error = std::string(name) + " takes no value";
+        } else if (value && inline_value) {
+            *value = inline_value;
+        } else if (value && i + 1 < args.size()) {
+            *value = args[++i];
+        } else if (value) {
+            s.error = std::string(name) + " needs a value";
+        } else {
+            s.error = "unknown option " + std::string(arg);
+        }
+    }
+    return s;
+}
+
+std::optional<PictureSize> parse_size(std::string_view text) {
+    const std::size_t x = text.find('x');
+    if (x == std::string_view::npos) return std::nullopt;
+    std::uint64_t width = 0, height = 0;
+    if (parse_whole(text.substr(0, x), width) != Whole::ok ||
+        parse_whole(text.substr(x + 1), height) != Whole::ok || width == 0 || height == 0 ||
+        width > 1800 || 1800 % width != 0 || height * (1800 / width) != 1080)
+        return std::nullopt;
+    return PictureSize{static_cast<std::int32_t>(width), static_cast<std::int32_t>(height),
+                       static_cast<std::int32_t>(1800 / width)};
+}
+
+// Checks an elapsed time; the reason it is refused, or nothing.
+std::optional<std::string> parse_ms(std::string_view what, std::string_view text,
+                                    std::uint64_t& value) {
+    switch (parse_whole(text, value)) {
+    case Whole::ok:
+        return std::nullopt;
+    case Whole::too_large:
+        return std::string(what) + " " + std::string(text) + " is too large";
+    case Whole::not_whole:
+        break;
+    }
+    return std::string(what) + " must be a whole number of milliseconds, 0 or more, not " +
+           quoted(text);
+}
+
+// The sequence form; returns the reason it is refused, or nothing.
+std::optional<std::string> parse_sequence(const Scanned& s, FrameRequest& request) {
+    if (!s.operands.empty()) return "unexpected operand " + quoted(s.operands.front());
+    for (const auto& [name, value] :
+         {std::pair{"--from", s.from}, {"--to", s.to}, {"--fps", s.fps}})
+        if (!value) return std::string("missing ") + name;
+    if (s.raw && s.out) return "give --out DIR or --raw, not both";
+    if (!s.raw && !s.out) return "missing --out DIR or --raw";
+    if (s.out && s.out->empty()) return "--out is empty";
+
+    FrameRange range;
+    if (auto why = parse_ms("--from", *s.from, range.from_ms)) return why;
+    if (auto why = parse_ms("--to", *s.to, range.to_ms)) return why;
+    std::uint64_t fps = 0;
+    if (parse_whole(*s.fps, fps) != Whole::ok || fps == 0 || fps > 1000)
+        return "--fps must be a whole number of frames per second from 1 to 1000, not " +
+               quoted(*s.fps);
+    range.fps = static_cast<std::uint32_t>(fps);
+    if (range.to_ms < range.from_ms)
+        return "--to " + std::string(*s.to) + " is before --from " + std::string(*s.from);
+    const auto count =
+        frame_count_within(range.to_ms - range.from_ms, range.fps, max_sequence_frames);
+    if (!count)
+        return "that range makes more than " + std::to_string(max_sequence_frames) +
+               " frames, too many for one run";
+
+    request.range = range;
+    request.frame_count = *count;
+    request.raw = s.raw;
+    request.out = s.out.value_or("");
+    return std::nullopt;
+}
+
+} // namespace
+
+ParsedArgs parse_frame_args(const std::vector<std::string_view>& args) {
+    const Scanned s = scan(args);
+    ParsedArgs parsed;
+    auto refuse = [&](const std::string& why) {
+        parsed.refusal = "tessaline-frame: " + why + "; " +
+                         std::string(s.sequence ? sequence_usage : single_usage);
+        return parsed;
+    };
+    if (!s.error.empty()) return refuse(s.error);
+    if (s.help) {
+        parsed.help = true;
+        return parsed;
+    }
+    FrameRequest& request = parsed.request;
+    request.force = s.force;
+    if (s.size) {
+        const auto size = parse_size(*s.size);
+        if (!size)
+            return refuse("--size must be 1800x1080 divided by a whole number, such as 900x540 "
+                          "or 450x270, not " +
+                          quoted(*s.size));
+        request.size = *size;
+    }
+
+    if (s.sequence) {
+        if (auto why = parse_sequence(s, request)) return refuse(*why);
+        return parsed;
+    }
+    if (s.operands.size() != 2) {
+        parsed.refusal = frame_usage;
+        return parsed;
+    }
+    if (auto why = parse_ms("ELAPSED_MS", s.operands[0], request.elapsed_ms)) return refuse(*why);
+    if (s.operands[1].empty()) return refuse("OUT.png is empty");
+    request.out = s.operands[1];
+    return parsed;
+}
+
+std::uint64_t frame_offset_ms(std::uint64_t k, std::uint32_t fps) {
+    // Whole seconds apart from the remainder keeps the products small.
+    const std::uint64_t seconds = k / fps, rest = k % fps;
+    return seconds * 1000 + (rest * 2000 + fps) / (2 * std::uint64_t{fps});
+}
+
+std::optional<std::uint64_t> frame_count_within(std::uint64_t span_ms, std::uint32_t fps,
+                                                std::uint64_t limit) {
+    // Each whole second of the span holds fps frames; in the last part second, frame r
+    // falls within `ms` when round(r × 1000 / fps) <= ms, that is r < fps × (2 ms + 1) / 2000.
+    const std::uint64_t seconds = span_ms / 1000, ms = span_ms % 1000;
+    if (seconds > limit) return std::nullopt;
+    const std::uint64_t count = seconds * fps + (fps * (2 * ms + 1) + 1999) / 2000;
+    if (count > limit) return std::nullopt;
+    return count;
+}
