@@ -3,8 +3,9 @@ BUILD ?= build
 SANITIZED ?= build-sanitized
 WERROR ?= OFF
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: all deps configure build sanitized run test soak bench clean
+.PHONY: all deps configure build sanitized run test soak bench install clean
 
 all: build
 
@@ -49,6 +50,10 @@ bench: configure
 	  --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json >/dev/null
 	@python3 scripts/bench-table $(BUILD)/bench.json
 	@$(BUILD)/bench/tessaline_frame_rate
+
+# The programs, the desktop entry and the man pages under PREFIX.
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	@rm -rf $(BUILD) $(SANITIZED)

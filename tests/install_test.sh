@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# What a user gets from `cmake --install` and from the Debian package: exactly the files
+# meant, programs that run from where they were put, a valid desktop entry, man pages that
+# render without warnings, and a package that depends on every library the programs load.
+#
+#   install_test.sh BUILD_DIR VERSION
+set -euo pipefail
+build=$1
+version=$2
+
+work=$(mktemp -d /tmp/tessaline-install-test-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+# Readable by all: man reads pages as its own user when run as root.
+chmod 755 "$work"
+
+fail() {
+    echo "install test: $*" >&2
+    exit 1
+}
+
+files=(
+    bin/tessaline
+    bin/tessaline-frame
+    share/applications/tessaline.desktop
+    share/man/man1/tessaline.1
+    share/man/man1/tessaline-frame.1
+)
+
+# The programs run from `bin`: the same frame as the build's, and without a display the
+# program's own one-line complaint rather than a loader error.
+"$build/tessaline-frame" 19800 "$work/built.png" || fail "the built tessaline-frame failed"
+check_programs() {
+    local bin=$1 err status=0
+    "$bin/tessaline-frame" 19800 "$work/installed.png" || fail "$bin/tessaline-frame failed"
+    cmp -s "$work/installed.png" "$work/built.png" ||
+        fail "$bin/tessaline-frame renders another picture than the build's"
+    rm "$work/installed.png"
+    err=$(env -u DISPLAY "$bin/tessaline" 2>&1 >/dev/null) || status=$?
+    [[ $status == 1 && $err == "tessaline: cannot open display"* ]] ||
+        fail "$bin/tessaline without a display: status $status, \"$err\""
+}
+
+# ---- cmake --install ----
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install failed"
+installed=$(cd "$prefix" && find . -type f -printf '%P\n' | sort)
+[[ $installed == "$(printf '%s\n' "${files[@]}" | sort)" ]] ||
+    fail "installed files are not the ones meant:" $installed
+for program in tessaline tessaline-frame; do
+    [[ -x $prefix/bin/$program ]] || fail "bin/$program is not executable"
+done
+check_programs "$prefix/bin"
+
+desktop=$prefix/share/applications/tessaline.desktop
+report=$(desktop-file-validate "$desktop" 2>&1) && [[ -z $report ]] ||
+    fail "desktop-file-validate: $report"
+exec_line=$(sed -n 's/^Exec=//p' "$desktop")
+[[ -x $prefix/bin/${exec_line%% *} ]] || fail "the desktop entry runs \"$exec_line\", not installed"
+
+for page in tessaline tessaline-frame; do
+    file=$prefix/share/man/man1/$page.1
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l --warnings "$file" 2>&1 >"$work/$page.txt") &&
+        [[ -z $warnings ]] || fail "man -l $page.1: $warnings"
+    warnings=$(groff -ww -z -t -man -Tutf8 "$file" 2>&1) && [[ -z $warnings ]] ||
+        fail "groff $page.1: $warnings"
+    [[ $(head -n 1 "$work/$page.txt") == "${page^^}(1)"* ]] || fail "man -l $page.1 shows no page"
+    grep -q "^\.TH ${page^^} 1 [0-9-]* \"Tessaline $version\"" "$file" ||
+        fail "$page.1 is not headed for Tessaline $version"
+done
+
+# ---- the Debian package ----
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" >/dev/null ||
+    fail "cpack -G DEB failed"
+arch=$(dpkg --print-architecture)
+deb=$work/package/tessaline_${version}_$arch.deb
+[[ -f $deb ]] || fail "no package tessaline_${version}_$arch.deb"
+dpkg-deb -I "$deb" >/dev/null || fail "dpkg-deb -I cannot read the package"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[[ $(field Package) == tessaline && $(field Version) == "$version" ]] ||
+    fail "package is $(field Package) $(field Version)"
+[[ $(field Architecture) == "$arch" ]] || fail "package is for $(field Architecture)"
+[[ $(field Maintainer) == *?" <"?*@?*">" ]] || fail "maintainer \"$(field Maintainer)\""
+[[ $(field Description) == *"stick figures"* ]] || fail "no description"
+
+# Every library either program loads comes from a package the package depends on.
+depends=$(field Depends)
+depended=" $(sed 's/([^)]*)//g; s/[,|]/ /g' <<<"$depends" | xargs) "
+[[ $depended == *" fonts-"* ]] || fail "no font package among \"$depends\""
+# A merged /usr lists a library under either of its two names; one dpkg query for all.
+declare -A loaded owner_of
+for program in tessaline tessaline-frame; do
+    for library in $(readelf -d "$build/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+        # Sanitizer runtimes are in test builds only.
+        [[ $library == lib[alt]san.so* || $library == libubsan.so* ]] && continue
+        path=$(ldd "$build/$program" | awk -v lib="$library" '$1 == lib { print $3 }')
+        loaded[$library]=${path#/usr}
+    done
+done
+while IFS= read -r line; do
+    owner_of[${line#*: /usr}]=${line%%:*}
+done < <(for path in "${loaded[@]}"; do echo "$path"; echo "/usr$path"; done |
+    xargs dpkg -S 2>/dev/null | grep -v '^diversion' | sed 's|: /lib/|: /usr/lib/|')
+for library in "${!loaded[@]}"; do
+    owner=${owner_of[${loaded[$library]}]:-}
+    [[ -n $owner ]] || fail "$library (${loaded[$library]}) comes from no package"
+    [[ $depended == *" $owner "* ]] ||
+        fail "the programs load $library from $owner, which \"$depends\" leaves out"
+done
+
+listing=$(dpkg-deb -c "$deb")
+for file in "${files[@]}"; do
+    grep -q " \./usr/$file\$" <<<"$listing" || fail "the package lacks /usr/$file"
+done
+for program in tessaline tessaline-frame; do
+    grep -q "^-rwxr-xr-x root/root .* \./usr/bin/$program\$" <<<"$listing" ||
+        fail "/usr/bin/$program is not an executable of root's in the package"
+done
+dpkg-deb -x "$deb" "$work/root"
+check_programs "$work/root/usr/bin"
