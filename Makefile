@@ -5,7 +5,7 @@ WERROR ?= OFF
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build sanitized run test soak bench install clean
+.PHONY: all deps configure build sanitized run test soak bench install docs clean
 
 all: build
 
@@ -54,6 +54,13 @@ bench: configure
 # The programs, the desktop entry and the man pages under PREFIX.
 install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The README's gallery: one picture per phase, rendered small by tessaline-frame.
+GALLERY_MS = 5000 16000 19800 22000
+docs: build
+	@rm -f docs/frame-*.png
+	@for ms in $(GALLERY_MS); do \
+	  $(BUILD)/tessaline-frame --size 450x270 $$ms docs/frame-$$ms.png || exit 1; done
 
 clean:
 	@rm -rf $(BUILD) $(SANITIZED)
