@@ -35,8 +35,6 @@ Outcome run_driver(const FontFixture& fixture, const std::vector<std::string>& a
     kill_process(driver);
     outcome.out = read_file(driver.out_path);
     outcome.err = read_file(driver.err_path);
-    std::filesystem::remove(driver.out_path);
-    std::filesystem::remove(driver.err_path);
     return outcome;
 }
 

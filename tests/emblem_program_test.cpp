@@ -19,15 +19,6 @@ using namespace std::chrono_literals;
 
 constexpr unsigned long escape = 0xFF1B;
 
-// Removes a child's captured output when the test ends, however it ends.
-struct CapturedOutput {
-    const ChildProcess& child;
-    ~CapturedOutput() {
-        std::remove(child.out_path.c_str());
-        std::remove(child.err_path.c_str());
-    }
-};
-
 // Pixels of the emblem's pure yellow in the band of rows it spans, seen in the window.
 int yellow_in_emblem_band(XClient& client, ::Window window) {
     XImage* image = XGetImage(client.display(), window, 0, 440, 1800, 180, AllPlanes, ZPixmap);
@@ -42,7 +33,6 @@ int yellow_in_emblem_band(XClient& client, ::Window window) {
 TEST(ProgramWithEmblem, PlaysIntoPhase4AndEndsOnEscape) {
     XvfbServer server;
     ChildProcess program = start_process({TESSALINE_BINARY});
-    const CapturedOutput captured{program};
     XClient client;
     const ::Window window = client.find_window("Tessaline", 10s);
     ASSERT_NE(window, 0u) << read_file(program.err_path);
@@ -72,7 +62,6 @@ TEST(ProgramWithEmblem, SansSerifWithoutPiStopsItOnTheFirstFrame) {
     const FontFixture fixture("Tessaline No Pi", {"file=regular.ttf,pi=no"});
     XvfbServer server;
     ChildProcess program = start_process({TESSALINE_BINARY}, {fixture.environment()});
-    const CapturedOutput captured{program};
     const auto status = wait_process(program, 10s);
     kill_process(program);
     ASSERT_TRUE(status.has_value()) << "still running";

@@ -32,8 +32,6 @@ FontFixture::FontFixture(const std::string& family, const std::vector<std::strin
         const auto status = wait_process(maker, std::chrono::seconds(60));
         kill_process(maker);
         const std::string errors = read_file(maker.err_path);
-        std::filesystem::remove(maker.out_path);
-        std::filesystem::remove(maker.err_path);
         if (status != 0) throw std::runtime_error("make_font.py failed: " + errors);
     }
 
