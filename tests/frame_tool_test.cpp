@@ -47,8 +47,6 @@ Outcome run_tool(const std::vector<std::string>& args,
     const auto status = wait_process(child, 60s);
     kill_process(child);
     Outcome outcome{status.value_or(-1), read_file(child.out_path), read_file(child.err_path)};
-    fs::remove(child.out_path);
-    fs::remove(child.err_path);
     return outcome;
 }
 

@@ -8,9 +8,7 @@
 #include "app/scene_timeline.h"
 #include "paint/chevrons.h"
 #include "paint/star_chevron.h"
-#include "support/figure_pixels.h"
-
-using namespace figure_pixels;
+#include "tests/support/pixels.h"
 
 namespace {
 

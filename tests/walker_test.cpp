@@ -5,9 +5,7 @@
 #include <vector>
 
 #include "paint/walker.h"
-#include "support/figure_pixels.h"
-
-using namespace figure_pixels;
+#include "tests/support/pixels.h"
 
 namespace {
 

@@ -17,6 +17,26 @@ constexpr std::uint32_t opaque(std::uint32_t rrggbb) {
     return 0xFF000000u | rrggbb;
 }
 
+// The word a pixel holds when an opaque colour covers it completely.
+constexpr std::uint32_t word_of(Rgba c) {
+    return 0xFF000000u | std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
+}
+
+inline constexpr Rgba white{0xFF, 0xFF, 0xFF, 255};
+inline constexpr Rgba black{0x00, 0x00, 0x00, 255};
+
+// A 1800 x 1080 canvas of one colour.
+inline CanvasPtr blank_canvas(Rgba background) {
+    CanvasPtr canvas = create_canvas(1800, 1080);
+    clear_canvas(*canvas, background);
+    return canvas;
+}
+
+// How much of a pixel a white figure painted over black covers, from 0 to 1.
+inline double coverage_at(const Canvas& canvas, int x, int y) {
+    return ((pixel_at(canvas, x, y) >> 16) & 0xFF) / 255.0;
+}
+
 // One 8-bit channel of a pixel word: 0 blue, 1 green, 2 red, 3 alpha.
 constexpr int channel(std::uint32_t word, int which) {
     return static_cast<int>(word >> (8 * which) & 0xFF);

@@ -21,9 +21,23 @@ std::string temp_path(const char* what) {
 }
 } // namespace
 
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+    std::swap(pid, other.pid);
+    std::swap(out_path, other.out_path);
+    std::swap(err_path, other.err_path);
+    return *this;
+}
+
+ChildProcess::~ChildProcess() {
+    if (!out_path.empty()) unlink(out_path.c_str());
+    if (!err_path.empty()) unlink(err_path.c_str());
+}
+
 ChildProcess start_process(const std::vector<std::string>& argv,
                            const std::vector<std::string>& env_changes) {
-    ChildProcess child{-1, temp_path("out"), temp_path("err")};
+    ChildProcess child;
+    child.out_path = temp_path("out");
+    child.err_path = temp_path("err");
     child.pid = fork();
     if (child.pid < 0) throw std::runtime_error("fork failed");
     if (child.pid == 0) {

@@ -4,12 +4,19 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
+// A started child and the files its output is captured in; the files go with the object.
 struct ChildProcess {
     pid_t pid = -1;
     std::string out_path; // captured standard output
     std::string err_path; // captured standard error
+
+    ChildProcess() = default;
+    ChildProcess(ChildProcess&& other) noexcept { *this = std::move(other); }
+    ChildProcess& operator=(ChildProcess&& other) noexcept;
+    ~ChildProcess();
 };
 
 // Starts `argv` with the environment changes applied ("NAME=value" sets, "NAME" unsets).
