@@ -580,8 +580,6 @@ TEST_F(FrameTool, RawStreamOntoAFullDeviceFails) {
     const auto status = wait_process(child, 60s);
     kill_process(child);
     const std::string err = read_file(child.err_path);
-    fs::remove(child.out_path);
-    fs::remove(child.err_path);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(err, "tessaline-frame: cannot write to standard output: No space left on device\n");
 }
