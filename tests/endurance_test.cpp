@@ -87,7 +87,11 @@ TEST_P(EnduranceTest, NoDescriptorOrMemoryGrowth) {
     std::printf("%s: %ld frames; fds %zu -> %zu; RSS %.2f -> %.2f MiB\n", GetParam().name, frames,
                 fds_after_warm_up, fds, rss_after_warm_up, rss);
     EXPECT_EQ(fds, fds_after_warm_up);
+#ifndef __SANITIZE_ADDRESS__
+    // AddressSanitizer holds freed memory back in quarantine, so resident memory says
+    // nothing there; its leak check at exit covers memory instead.
     EXPECT_LT(rss - rss_after_warm_up, 1.0);
+#endif
 }
 
 // Phase 1 finds the font afresh every frame; phase 4 strokes thirteen figures.
