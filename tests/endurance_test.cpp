@@ -30,14 +30,6 @@ std::size_t open_fds() {
     return count;
 }
 
-// AddressSanitizer keeps freed memory in quarantine, so resident memory grows there without
-// any leak; that build's LeakSanitizer checks for leaks instead.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool resident_memory_shows_leaks = false;
-#else
-constexpr bool resident_memory_shows_leaks = true;
-#endif
-
 double resident_mib() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
@@ -95,9 +87,11 @@ TEST_P(EnduranceTest, NoDescriptorOrMemoryGrowth) {
     std::printf("%s: %ld frames; fds %zu -> %zu; RSS %.2f -> %.2f MiB\n", GetParam().name, frames,
                 fds_after_warm_up, fds, rss_after_warm_up, rss);
     EXPECT_EQ(fds, fds_after_warm_up);
-    if (resident_memory_shows_leaks) {
-        EXPECT_LT(rss - rss_after_warm_up, 1.0);
-    }
+#ifndef __SANITIZE_ADDRESS__
+    // AddressSanitizer holds freed memory back in quarantine, so resident memory says
+    // nothing there; its leak check at exit covers memory instead.
+    EXPECT_LT(rss - rss_after_warm_up, 1.0);
+#endif
 }
 
 // Phase 1 finds the font afresh every frame; phase 4 strokes thirteen figures.

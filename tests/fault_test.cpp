@@ -4,7 +4,10 @@
 // gtest comes before Xlib, whose None and Bool macros would clash with it.
 #include <X11/Xlib.h>
 #include <algorithm>
+#include <cstdio>
+#include <unistd.h>
 
+#include "tests/support/font_fixture.h"
 #include "tests/support/process.h"
 #include "tests/support/xclient.h"
 #include "tests/support/xvfb.h"
@@ -16,7 +19,9 @@ using namespace std::chrono_literals;
 class RunningProgram : public testing::Test {
   protected:
     XvfbServer server;
-    ChildProcess program = start_process({TESSALINE_BINARY});
+    // Each test's font family is its own, ready before the program starts.
+    FontFixture fonts{"Tessaline Fault Sans", {"file=regular.ttf"}};
+    ChildProcess program = start_process({TESSALINE_BINARY}, {fonts.environment()});
     ::Window window = 0;
 
     void SetUp() override {
@@ -51,6 +56,18 @@ TEST_F(RunningProgram, StopsOnAnXProtocolError) {
     XDestroyWindow(client.display(), window);
     client.sync();
     expect_stopped_with_one_line("X error BadDrawable");
+}
+
+TEST_F(RunningProgram, StopsWhenTheFontFileIsDeleted) {
+    ASSERT_EQ(std::remove(fonts.font_path("regular.ttf").c_str()), 0);
+    expect_stopped_with_one_line("sans-serif"); // its family is gone with it
+}
+
+TEST_F(RunningProgram, StopsWhenTheFontFileIsTruncated) {
+    ASSERT_EQ(truncate(fonts.font_path("regular.ttf").c_str(), 100), 0);
+    // Fontconfig's cache may still list the file (the report names it) or may have been
+    // rebuilt without it (the report names the missing family): either way it stops.
+    expect_stopped_with_one_line("");
 }
 
 } // namespace
