@@ -60,7 +60,8 @@ TEST_F(RunningProgram, StopsOnAnXProtocolError) {
 
 TEST_F(RunningProgram, StopsWhenTheFontFileIsDeleted) {
     ASSERT_EQ(std::remove(fonts.font_path("regular.ttf").c_str()), 0);
-    expect_stopped_with_one_line("sans-serif"); // its family is gone with it
+    // Gone before Fontconfig lists it, the family goes with it; gone after, its read fails.
+    expect_stopped_with_one_line("");
 }
 
 TEST_F(RunningProgram, StopsWhenTheFontFileIsTruncated) {
