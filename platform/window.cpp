@@ -153,6 +153,11 @@ WindowShellPtr open_window(const char* title, unsigned long width, unsigned long
     hints.min_width = hints.max_width = static_cast<int>(width);
     hints.min_height = hints.max_height = static_cast<int>(height);
     XSetWMNormalHints(d, shell->window, &hints);
+    // The class lets docks and the desktop entry recognise the window.
+    char res_name[] = "tessaline";
+    char res_class[] = "Tessaline";
+    XClassHint class_hint{res_name, res_class};
+    XSetClassHint(d, shell->window, &class_hint);
 
     // The close button then sends a request instead of destroying the window.
     shell->wm_delete_window = XInternAtom(d, "WM_DELETE_WINDOW", False);

@@ -69,6 +69,13 @@ TEST_F(WindowShellTest, AsksForTheFixedSizeTitleAndDeleteProtocol) {
     EXPECT_EQ(hints.min_height, 1080);
     EXPECT_EQ(hints.max_height, 1080);
 
+    XClassHint class_hint{};
+    ASSERT_TRUE(XGetClassHint(d, xid, &class_hint));
+    EXPECT_STREQ(class_hint.res_name, "tessaline");
+    EXPECT_STREQ(class_hint.res_class, "Tessaline");
+    XFree(class_hint.res_name);
+    XFree(class_hint.res_class);
+
     Atom* protocols = nullptr;
     int count = 0;
     ASSERT_TRUE(XGetWMProtocols(d, xid, &protocols, &count));
