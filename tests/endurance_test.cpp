@@ -92,8 +92,8 @@ TEST_P(EnduranceTest, NoDescriptorOrMemoryGrowth) {
 
 // Phase 1 finds the font afresh every frame; phase 4 strokes thirteen figures.
 INSTANTIATE_TEST_SUITE_P(Phases, EnduranceTest,
-                         testing::Values(EnduranceCase{"procession", 1},
-                                         EnduranceCase{"walker_ring", 30'000}),
+                         testing::Values(EnduranceCase{"procession", 1, Phase::procession},
+                                         EnduranceCase{"walker_ring", 30'000, Phase::walker_ring}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
