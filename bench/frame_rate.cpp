@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "app/frame_loop.h"
@@ -28,21 +31,58 @@ SceneTimeline timeline_started_ago(long elapsed_ms) {
     return SceneTimeline{{seconds, nanos}, 0.0f};
 }
 
-// Mean milliseconds of `work` over `runs` calls.
-template <typename Work> double mean_ms(int runs, Work work) {
-    const double start = monotonic_seconds();
-    for (int i = 0; i < runs; ++i) work();
-    return (monotonic_seconds() - start) * 1000.0 / runs;
+double median(std::vector<double> values) {
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// Median milliseconds of `work` over `runs` calls, after one call that is not counted (it
+// meets cold caches and pages).
+template <typename Work> double median_ms(int runs, Work work) {
+    work();
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        const double start = monotonic_seconds();
+        work();
+        ms.push_back((monotonic_seconds() - start) * 1000.0);
+    }
+    return median(ms);
+}
+
+double own_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// User and system CPU seconds of another process, from /proc/PID/stat.
+double process_cpu_seconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    // The fields after the command name, which ends at the last ')': utime and stime are
+    // the 12th and 13th of them.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 1; i <= 13 && fields >> field; ++i)
+        if (i >= 12) ticks += std::stod(field);
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 struct Pace {
     double per_second;
     double share_4_to_4_5_ms;
+    double own_cpu_ms;    // this process, per presentation: clear, paint, copy, image put
+    double server_cpu_ms; // the X server, per presentation: reading the image, drawing it
 };
 
-Pace run_loop(WindowShell& window, Canvas& canvas, long start_ms, double seconds) {
+Pace run_loop(WindowShell& window, Canvas& canvas, pid_t server, long start_ms, double seconds) {
     SceneTimeline timeline = timeline_started_ago(start_ms);
     std::vector<double> points;
+    const double own_start = own_cpu_seconds();
+    const double server_start = process_cpu_seconds(server);
     const double end = monotonic_seconds() + seconds;
     while (monotonic_seconds() < end) {
         run_frame_iteration(window, canvas, {1800, 1080}, timeline);
@@ -54,8 +94,11 @@ Pace run_loop(WindowShell& window, Canvas& canvas, long start_ms, double seconds
         const double gap = points[i] - points[i - 1];
         even += gap >= 0.0040 && gap <= 0.0045;
     }
+    const double shown = static_cast<double>(points.size());
     const double span = points.back() - points.front();
-    return {(points.size() - 1) / span, static_cast<double>(even) / (points.size() - 1)};
+    return {(shown - 1) / span, static_cast<double>(even) / (shown - 1),
+            (own_cpu_seconds() - own_start) * 1000.0 / shown,
+            (process_cpu_seconds(server) - server_start) * 1000.0 / shown};
 }
 
 // Peak resident memory of the real program over a run into phase 4, in MiB.
@@ -84,21 +127,21 @@ int main() {
     CanvasPtr canvas = create_canvas(1800, 1080);
 
     // One phase-1 frame's parts, measured apart.
-    const double clear_ms = mean_ms(50, [&] { clear_canvas(*canvas, {255, 255, 255, 255}); });
-    const double paint_ms = mean_ms(50, [&] { paint_scene_without_emblem(*canvas, 2000.0f); });
-    const double glyph_ms = mean_ms(50, [&] { draw_emblem_glyph(*canvas, 1000.0f); });
-    double present_seconds = 0;
+    const double clear_ms = median_ms(50, [&] { clear_canvas(*canvas, {255, 255, 255, 255}); });
+    const double paint_ms = median_ms(50, [&] { paint_scene_without_emblem(*canvas, 2000.0f); });
+    const double glyph_ms = median_ms(50, [&] { draw_emblem_glyph(*canvas, 1000.0f); });
+    std::vector<double> present;
     for (int i = 0; i < 50; ++i) {
         std::this_thread::sleep_for(4100us); // so that pacing never sleeps inside the measurement
         const double start = monotonic_seconds();
         show_pixels(*window, canvas_pixels(*canvas), 1800, 1080);
-        present_seconds += monotonic_seconds() - start;
+        present.push_back((monotonic_seconds() - start) * 1000.0);
     }
-    const double present_ms = present_seconds * 1000.0 / 50;
+    const double present_ms = median(present);
     const double expected = std::min(250.0, 1000.0 / (glyph_ms + clear_ms + paint_ms + present_ms));
 
-    const Pace phase1 = run_loop(*window, *canvas, 1000, 3.0);
-    const Pace phase4 = run_loop(*window, *canvas, 22000, 3.0);
+    const Pace phase1 = run_loop(*window, *canvas, server.pid(), 1000, 3.0);
+    const Pace phase4 = run_loop(*window, *canvas, server.pid(), 22000, 3.0);
     window.reset();
 
     std::printf(
@@ -111,6 +154,10 @@ int main() {
     std::printf("phase 4: %.1f presentations/s (%.1f %% of the 250/s ceiling), "
                 "%.1f %% of intervals 4.0-4.5 ms\n",
                 phase4.per_second, phase4.per_second / 2.5, 100 * phase4.share_4_to_4_5_ms);
+    // Both processes share the two cores: the X server's CPU bounds the rate as much as ours.
+    for (const auto& [name, pace] : {std::pair{"phase 1", phase1}, {"phase 4", phase4}})
+        std::printf("%s CPU per presentation: tessaline %.2f ms, X server %.2f ms\n", name,
+                    pace.own_cpu_ms, pace.server_cpu_ms);
     std::printf("peak resident memory of tessaline through every phase: %.1f MiB\n",
                 program_peak_mib());
     return 0;

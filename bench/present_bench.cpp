@@ -34,4 +34,20 @@ void show_pixels_equal_size(benchmark::State& state) {
 }
 BENCHMARK(show_pixels_equal_size)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// The same, and then wait until the X server has put the last row into the window: what
+// the server still has to do once show_pixels returns shows as the difference.
+void show_pixels_until_shown(benchmark::State& state) {
+    XvfbServer server;
+    WindowShellPtr window = open_window("Tessaline", 1800, 1080);
+    std::vector<std::uint32_t> pixels(1800 * 1080, 0xFF336699);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::microseconds(4100));
+        state.ResumeTiming();
+        show_pixels(*window, pixels, 1800, 1080);
+        sync_window(*window);
+    }
+}
+BENCHMARK(show_pixels_until_shown)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 } // namespace

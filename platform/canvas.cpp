@@ -1,7 +1,7 @@
 #include "platform/canvas.h"
 
-#include <algorithm>
 #include <cairo.h>
+#include <cwchar>
 
 #include "platform/canvas_internal.h"
 #include "platform/failure.h"
@@ -55,7 +55,15 @@ std::uint32_t pixel_word(Rgba c) {
     return std::uint32_t{c.a} << 24 | premul(c.r) << 16 | premul(c.g) << 8 | premul(c.b);
 }
 
+static_assert(sizeof(wchar_t) == sizeof(std::uint32_t), "wmemset must store 32-bit words");
+
+void fill_words(std::uint32_t* first, std::size_t count, std::uint32_t word) {
+    // The C library picks the widest vector stores the processor has at run time; a loop of
+    // our own is built for the baseline instruction set and takes about twice as long.
+    std::wmemset(reinterpret_cast<wchar_t*>(first), static_cast<wchar_t>(word), count);
+}
+
 void clear_canvas(Canvas& canvas, Rgba colour) {
     auto pixels = canvas_pixels_mut(canvas);
-    std::fill(pixels.begin(), pixels.end(), pixel_word(colour));
+    fill_words(pixels.data(), pixels.size(), pixel_word(colour));
 }

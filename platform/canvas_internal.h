@@ -1,6 +1,7 @@
 #pragma once
 // What lies behind the canvas adapter; seen only by the platform's own files.
 #include <cairo.h>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -24,3 +25,6 @@ struct Canvas {
 
 // The premultiplied pixel word of a colour.
 std::uint32_t pixel_word(Rgba colour);
+
+// Stores `count` copies of `word` from `first` on: one straight fill.
+void fill_words(std::uint32_t* first, std::size_t count, std::uint32_t word);

@@ -17,6 +17,8 @@ class XvfbServer {
     XvfbServer& operator=(const XvfbServer&) = delete;
 
     const std::string& display() const { return display_; }
+    // The server's process, for readings such as its CPU time.
+    pid_t pid() const { return pid_; }
     // Ends the server now (as if it crashed or was shut down).
     void stop();
 
