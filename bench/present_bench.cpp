@@ -19,7 +19,10 @@ void memcpy_canvas_words(benchmark::State& state) {
 }
 BENCHMARK(memcpy_canvas_words);
 
-void show_pixels_equal_size(benchmark::State& state) {
+// Presents the canvas-sized picture once per iteration; with `until_shown`, also waits until
+// the X server has put the last row into the window, so the difference between the two
+// figures is what the server still has to do once show_pixels returns.
+void present(benchmark::State& state, bool until_shown) {
     XvfbServer server;
     WindowShellPtr window = open_window("Tessaline", 1800, 1080);
     std::vector<std::uint32_t> pixels(1800 * 1080, 0xFF336699);
@@ -29,24 +32,18 @@ void show_pixels_equal_size(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::microseconds(4100));
         state.ResumeTiming();
         show_pixels(*window, pixels, 1800, 1080);
+        if (until_shown) sync_window(*window);
     }
     sync_window(*window);
 }
+
+void show_pixels_equal_size(benchmark::State& state) {
+    present(state, false);
+}
 BENCHMARK(show_pixels_equal_size)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// The same, and then wait until the X server has put the last row into the window: what
-// the server still has to do once show_pixels returns shows as the difference.
 void show_pixels_until_shown(benchmark::State& state) {
-    XvfbServer server;
-    WindowShellPtr window = open_window("Tessaline", 1800, 1080);
-    std::vector<std::uint32_t> pixels(1800 * 1080, 0xFF336699);
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::this_thread::sleep_for(std::chrono::microseconds(4100));
-        state.ResumeTiming();
-        show_pixels(*window, pixels, 1800, 1080);
-        sync_window(*window);
-    }
+    present(state, true);
 }
 BENCHMARK(show_pixels_until_shown)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
