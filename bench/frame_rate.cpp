@@ -15,21 +15,13 @@
 #include "app/frame_loop.h"
 #include "paint/emblem.h"
 #include "tests/support/process.h"
+#include "tests/support/scene_start.h"
 #include "tests/support/xclient.h"
 #include "tests/support/xvfb.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// A timeline that began `elapsed_ms` ago, so the loop starts inside any phase.
-SceneTimeline timeline_started_ago(long elapsed_ms) {
-    const WallInstant now = *read_realtime();
-    long long nanos = now.nanoseconds - (elapsed_ms % 1000) * 1'000'000;
-    long long seconds = now.seconds - elapsed_ms / 1000;
-    if (nanos < 0) nanos += 1'000'000'000, seconds -= 1;
-    return SceneTimeline{{seconds, nanos}, 0.0f};
-}
 
 double median(std::vector<double> values) {
     const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);

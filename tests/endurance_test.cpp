@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/frame_loop.h"
+#include "tests/support/scene_start.h"
 #include "tests/support/xclient.h"
 #include "tests/support/xvfb.h"
 
@@ -35,15 +36,6 @@ double resident_mib() {
     for (std::string line; std::getline(status, line);)
         if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
     return -1;
-}
-
-// A timeline that began `elapsed_ms` ago, so the loop runs inside the phase wanted.
-SceneTimeline timeline_started_ago(long elapsed_ms) {
-    const WallInstant now = *read_realtime();
-    std::int64_t nanos = now.nanoseconds - (elapsed_ms % 1000) * 1'000'000;
-    std::int64_t seconds = now.seconds - elapsed_ms / 1000;
-    if (nanos < 0) nanos += 1'000'000'000, seconds -= 1;
-    return SceneTimeline{{seconds, nanos}, 0.0f};
 }
 
 struct EnduranceCase {
