@@ -80,6 +80,19 @@ class FrameTool : public testing::Test {
         return true;
     }
 
+    // Runs the tool with "OUT" standing for `out_name` in the test's directory, expects a
+    // refusal with status 2 that prints nothing on standard output and writes nothing, and
+    // returns what it printed on standard error.
+    std::string refusal(std::vector<std::string> args, const std::string& out_name) {
+        const std::string out = (dir / out_name).string();
+        std::replace(args.begin(), args.end(), std::string("OUT"), out);
+        const Outcome outcome = run_tool(args);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_TRUE(entries().empty()) << "nothing is written";
+        return outcome.err;
+    }
+
     std::vector<std::string> entries(const fs::path& where = {}) const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(where.empty() ? dir : where))
@@ -129,17 +142,10 @@ struct BadArguments {
 class FrameToolUsage : public FrameTool, public testing::WithParamInterface<BadArguments> {};
 
 TEST_P(FrameToolUsage, RefusesWithAUsageLineAndStatus2) {
-    const fs::path out = dir / "frame.png";
-    std::vector<std::string> args = GetParam().args;
-    std::replace(args.begin(), args.end(), std::string("OUT"), out.string());
-    const Outcome outcome = run_tool(args);
-    EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(outcome.out, "");
     const std::string want = GetParam().why.empty()
                                  ? all_usage
                                  : "tessaline-frame: " + GetParam().why + "; " + usage + "\n";
-    EXPECT_EQ(outcome.err, want);
-    EXPECT_TRUE(entries().empty()) << "nothing is written";
+    EXPECT_EQ(refusal(GetParam().args, "frame.png"), want);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -422,14 +428,8 @@ class FrameToolSequenceUsage : public FrameTool,
                                public testing::WithParamInterface<BadArguments> {};
 
 TEST_P(FrameToolSequenceUsage, RefusesWithTheSequenceUsageAndStatus2) {
-    const fs::path out = dir / "frames";
-    std::vector<std::string> args = GetParam().args;
-    std::replace(args.begin(), args.end(), std::string("OUT"), out.string());
-    const Outcome outcome = run_tool(args);
-    EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err, "tessaline-frame: " + GetParam().why + "; " + sequence_usage + "\n");
-    EXPECT_TRUE(entries().empty()) << "nothing is written";
+    EXPECT_EQ(refusal(GetParam().args, "frames"),
+              "tessaline-frame: " + GetParam().why + "; " + sequence_usage + "\n");
 }
 
 // Each case breaks one part of "--from 0 --to 100 --fps 30 --out OUT".
