@@ -6,25 +6,23 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/failure.h"
+#include "platform/pixel_format.h"
+#include "platform/window_image.h"
 
 namespace {
 
 struct DisplayCloser {
     void operator()(Display* d) const noexcept { XCloseDisplay(d); }
 };
-struct ImageDestroyer {
-    void operator()(XImage* image) const noexcept { XDestroyImage(image); } // frees the data too
-};
 using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
-using ImagePtr = std::unique_ptr<XImage, ImageDestroyer>;
 
 // The key table holds the Latin-1 keysyms and the 0xFF00 function-key block (Escape among
 // them): 512 keys in all. Other keysyms are not tracked.
@@ -60,8 +58,10 @@ int report_protocol_error(Display* display, XErrorEvent* error) {
 struct WindowShell {
     DisplayPtr display;
     ::Window window = 0;
+    Colormap colormap = 0; // a DirectColor visual's identity ramp; 0 for TrueColor
     Visual* visual = nullptr;
     int depth = 0;
+    PixelFormat format{};
     Atom wm_delete_window = 0;
     std::vector<Cursor> cursors;
     ImagePtr image;
@@ -76,6 +76,7 @@ struct WindowShell {
             if (c) XFreeCursor(display.get(), c);
         image.reset();
         if (window) XDestroyWindow(display.get(), window);
+        if (colormap) XFreeColormap(display.get(), colormap);
     }
 };
 
@@ -85,16 +86,37 @@ void WindowShellDeleter::operator()(WindowShell* shell) const noexcept {
 
 namespace {
 
-// An image of the given size in the window's visual, with its own zeroed pixel block.
 ImagePtr create_image(WindowShell& shell, unsigned long width, unsigned long height) {
-    const std::size_t bytes = width * height * 4;
-    char* data = static_cast<char*>(std::calloc(bytes ? bytes : 1, 1));
-    if (!data) return nullptr;
-    XImage* image = XCreateImage(shell.display.get(), shell.visual, shell.depth, ZPixmap, 0, data,
-                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 32,
-                                 static_cast<int>(width * 4));
-    if (!image) std::free(data);
-    return ImagePtr(image);
+    return create_window_image(shell.display.get(), shell.visual, shell.depth, width, height);
+}
+
+VisualDescription describe_visual(const Visual& visual, int depth) {
+    return {static_cast<VisualClass>(visual.c_class), depth, visual.red_mask, visual.green_mask,
+            visual.blue_mask};
+}
+
+// A DirectColor visual looks each channel of a pixel up in the window's colour map, and the
+// default map holds little but black and white: the window gets a map of its own that gives
+// every channel value its own level (an identity ramp), so the pixels mean what they do on
+// TrueColor.
+Colormap create_identity_colormap(Display* d, ::Window root, Visual* visual) {
+    const Colormap map = XCreateColormap(d, root, visual, AllocAll);
+    std::vector<XColor> cells;
+    for (const auto& [mask, flag] : {std::pair{visual->red_mask, DoRed},
+                                     {visual->green_mask, DoGreen},
+                                     {visual->blue_mask, DoBlue}}) {
+        const int shift = std::countr_zero(mask);
+        const unsigned long top = mask >> shift;
+        for (unsigned long v = 0; v <= top; ++v) {
+            XColor cell{};
+            cell.pixel = v << shift;
+            cell.red = cell.green = cell.blue = static_cast<unsigned short>(v * 65535 / top);
+            cell.flags = static_cast<char>(flag);
+            cells.push_back(cell);
+        }
+    }
+    XStoreColors(d, map, cells.data(), static_cast<int>(cells.size()));
+    return map;
 }
 
 bool has_32bit_pixmap_format(Display* display, int depth) {
@@ -134,16 +156,25 @@ WindowShellPtr open_window(const char* title, unsigned long width, unsigned long
     if (!has_32bit_pixmap_format(d, shell->depth))
         throw Failure("the display has no 32-bit pixel format at depth " +
                       std::to_string(shell->depth));
+    // Other masks than the usual 8 bits a channel get each word converted as it is copied.
+    shell->format = pixel_format_for(describe_visual(*shell->visual, shell->depth));
 
     XSetWindowAttributes attributes{};
-    attributes.background_pixel = BlackPixel(d, screen);
-    attributes.border_pixel = BlackPixel(d, screen);
+    // Pixel 0 is black on every visual the picture can be shown on.
+    attributes.background_pixel = 0;
+    attributes.border_pixel = 0;
     attributes.event_mask =
         KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
-    shell->window = XCreateWindow(
-        d, RootWindow(d, screen), centred(screen_width, width), centred(screen_height, height),
-        static_cast<unsigned>(width), static_cast<unsigned>(height), 0, shell->depth, InputOutput,
-        shell->visual, CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
+    unsigned long mask = CWBackPixel | CWBorderPixel | CWEventMask;
+    if (shell->visual->c_class == DirectColor) {
+        shell->colormap = create_identity_colormap(d, RootWindow(d, screen), shell->visual);
+        attributes.colormap = shell->colormap;
+        mask |= CWColormap;
+    }
+    shell->window = XCreateWindow(d, RootWindow(d, screen), centred(screen_width, width),
+                                  centred(screen_height, height), static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), 0, shell->depth, InputOutput,
+                                  shell->visual, mask, &attributes);
     if (!shell->window) throw Failure("cannot create the window");
 
     XStoreName(d, shell->window, title);
@@ -190,23 +221,6 @@ double pacing_delay(double now, double pacing_point, double limit) {
 }
 
 namespace {
-
-// Nearest-pixel stretch of the pixels into the image; an exact copy at equal sizes.
-void copy_stretched(XImage& image, std::span<const std::uint32_t> pixels, std::size_t width,
-                    std::size_t height) {
-    const auto dst_w = static_cast<std::size_t>(image.width);
-    const auto dst_h = static_cast<std::size_t>(image.height);
-    const auto pitch = static_cast<std::size_t>(image.bytes_per_line);
-    if (dst_w == width && dst_h == height && pitch == width * 4) {
-        std::memcpy(image.data, pixels.data(), width * height * 4);
-        return;
-    }
-    for (std::size_t y = 0; y < dst_h; ++y) {
-        const std::uint32_t* src = pixels.data() + (y * height / dst_h) * width;
-        auto* dst = reinterpret_cast<std::uint32_t*>(image.data + y * pitch);
-        for (std::size_t x = 0; x < dst_w; ++x) dst[x] = src[x * width / dst_w];
-    }
-}
 
 void set_key(WindowShell& shell, XKeyEvent& event, bool held) {
     const int slot = key_slot(XLookupKeysym(&event, 0));
@@ -262,7 +276,7 @@ void show_pixels(WindowShell& shell, std::span<const std::uint32_t> pixels, std:
     shell.pacing_point = monotonic_seconds();
 
     if (pixels.size_bytes() < width * height * 4) throw Failure("too few pixels for the picture");
-    copy_stretched(*shell.image, pixels, width, height);
+    fill_window_image(*shell.image, shell.format, pixels, width, height);
     Display* d = shell.display.get();
     XPutImage(d, shell.window, DefaultGC(d, DefaultScreen(d)), shell.image.get(), 0, 0, 0, 0,
               static_cast<unsigned>(shell.size.width), static_cast<unsigned>(shell.size.height));

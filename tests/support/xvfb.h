@@ -3,15 +3,18 @@
 // ended by its process id when the server object goes.
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 // A display name no server answers: its socket path cannot exist.
 inline constexpr const char* unreachable_display = "/nonexistent/tessaline-test-x11:0";
 
 class XvfbServer {
   public:
-    // Starts Xvfb with one screen of the given geometry, e.g. "1920x1200x24", and sets
-    // DISPLAY for this process. Fails the test (throws) when the server does not start.
-    explicit XvfbServer(const std::string& screen = "1920x1200x24");
+    // Starts Xvfb with one screen of the given geometry, e.g. "1920x1200x24", and further
+    // server arguments (e.g. {"-cc", "5"} for a DirectColor default visual), and sets DISPLAY
+    // for this process. Fails the test (throws) when the server does not start.
+    explicit XvfbServer(const std::string& screen = "1920x1200x24",
+                        const std::vector<std::string>& arguments = {});
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
