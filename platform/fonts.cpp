@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <freetype/freetype.h>
+#include <freetype/ftmm.h>
 #include <freetype/tttables.h>
 #include <optional>
 #include <string_view>
@@ -174,14 +175,61 @@ float stretch_of_width_class(FT_UShort width_class) {
     return stretches[width_class - 1];
 }
 
-FaceTraits describe_face(FT_Face face) {
+struct MmVarDeleter {
+    void operator()(FT_MM_Var* axes) const noexcept { FT_Done_MM_Var(freetype_library(), axes); }
+};
+using MmVarPtr = std::unique_ptr<FT_MM_Var, MmVarDeleter>;
+
+// A named instance of a variable font shares the whole font's OS/2 table, so its weight,
+// width and slant are read from its own design coordinates instead; an axis the font does
+// not have leaves the OS/2 value.
+FaceTraits describe_named_instance(const FontFace& font, FaceTraits traits) {
+    FT_Face face = font.face.get();
+    const FT_Long instance = face->face_index >> 16;
+    if (instance == 0 || !FT_HAS_MULTIPLE_MASTERS(face)) return traits;
+    FT_MM_Var* read = nullptr;
+    if (FT_Get_MM_Var(face, &read) != 0)
+        throw Failure("cannot read the variation axes of font file " + font.file);
+    const MmVarPtr axes(read);
+    if (instance > static_cast<FT_Long>(axes->num_namedstyles)) return traits;
+    const FT_Fixed* coords = axes->namedstyle[instance - 1].coords;
+    std::optional<bool> italic, oblique;
+    for (FT_UInt i = 0; i < axes->num_axis; ++i) {
+        const float value = static_cast<float>(coords[i]) / 65536.0f;
+        switch (axes->axis[i].tag) {
+        case FT_MAKE_TAG('w', 'g', 'h', 't'):
+            traits.weight = value;
+            break;
+        case FT_MAKE_TAG('w', 'd', 't', 'h'):
+            traits.stretch = value / 100.0f; // a percentage of normal width
+            break;
+        case FT_MAKE_TAG('i', 't', 'a', 'l'):
+            italic = value == 1.0f;
+            break;
+        case FT_MAKE_TAG('s', 'l', 'n', 't'):
+            oblique = value != 0.0f;
+            break;
+        default:
+            break;
+        }
+    }
+    if (italic || oblique)
+        traits.style = italic.value_or(false)    ? FontStyle::italic
+                       : oblique.value_or(false) ? FontStyle::oblique
+                                                 : FontStyle::normal;
+    return traits;
+}
+
+FaceTraits describe_face(const FontFace& font) {
+    FT_Face face = font.face.get();
     const FontStyle flagged =
         (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0 ? FontStyle::italic : FontStyle::normal;
     const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-    if (!os2) return {400.0f, 1.0f, flagged};
+    if (!os2) return describe_named_instance(font, {400.0f, 1.0f, flagged});
     const bool oblique = (os2->fsSelection & (1u << 9)) != 0;
-    return {static_cast<float>(os2->usWeightClass), stretch_of_width_class(os2->usWidthClass),
-            oblique ? FontStyle::oblique : flagged};
+    return describe_named_instance(font, {static_cast<float>(os2->usWeightClass),
+                                          stretch_of_width_class(os2->usWidthClass),
+                                          oblique ? FontStyle::oblique : flagged});
 }
 
 } // namespace
@@ -251,6 +299,10 @@ const std::string& face_file(const FontFace& face) {
     return face.file;
 }
 
+long face_index(const FontFace& face) {
+    return face.face->face_index;
+}
+
 FontFacePtr open_best_face(const char* generic_family) {
     FcConfigPtr config(FcInitLoadConfigAndFonts());
     if (!config) throw Failure("cannot load the font configuration");
@@ -261,7 +313,7 @@ FontFacePtr open_best_face(const char* generic_family) {
     traits.reserve(handles.size());
     for (const FaceHandle& handle : handles) {
         FontFacePtr candidate = load_face(handle);
-        traits.push_back(describe_face(candidate->face.get()));
+        traits.push_back(describe_face(*candidate));
         close_face(std::move(candidate));
     }
 

@@ -10,7 +10,7 @@
 enum class FontStyle : std::uint8_t { normal, italic, oblique };
 
 // What the best match looks at: the OS/2 weight class, the width as a fraction of normal
-// width, and the slant.
+// width, and the slant; for a named instance of a variable font, its own coordinates.
 struct FaceTraits {
     float weight;
     float stretch;
@@ -37,5 +37,7 @@ FontFacePtr open_best_face(const char* generic_family);
 // Releases the face. Throws Failure when FreeType cannot close it.
 void close_face(FontFacePtr face);
 
-// The file the face was read from.
+// The file the face was read from, and its index there as Fontconfig lists it: the face
+// number, plus the named instance's number times 65536 for an instance of a variable font.
 const std::string& face_file(const FontFace& face);
+long face_index(const FontFace& face);

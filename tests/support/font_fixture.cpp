@@ -17,24 +17,48 @@ constexpr const char* dejavu_dir = "/usr/share/fonts/truetype/dejavu";
 
 FontFixture::FontFixture(const std::string& family, const std::vector<std::string>& faces,
                          const std::string& rules) {
+    make_directories();
+    if (!faces.empty()) {
+        std::vector<std::string> argv{python, TESSALINE_FIXTURES_DIR "/make_font.py", dejavu_dir,
+                                      fonts_dir_, family};
+        argv.insert(argv.end(), faces.begin(), faces.end());
+        run_maker(argv);
+    }
+    write_config(family, rules);
+}
+
+FontFixture::FontFixture(const std::string& family, const VariableFont& font) {
+    make_directories();
+    std::vector<std::string> argv{python,     TESSALINE_FIXTURES_DIR "/make_variable_font.py",
+                                  dejavu_dir, fonts_dir_,
+                                  family,     font.file};
+    argv.insert(argv.end(), font.settings.begin(), font.settings.end());
+    run_maker(argv);
+    write_config(family, "");
+}
+
+void FontFixture::make_directories() {
     std::string root = "/tmp/tessaline-fonts-XXXXXX";
     if (!mkdtemp(root.data())) throw std::runtime_error("mkdtemp failed");
     root_ = root;
     fonts_dir_ = root_ + "/fonts";
     config_file_ = root_ + "/fonts.conf";
     std::filesystem::create_directory(fonts_dir_);
+}
 
-    if (!faces.empty()) {
-        std::vector<std::string> argv{python, TESSALINE_FIXTURES_DIR "/make_font.py", dejavu_dir,
-                                      fonts_dir_, family};
-        argv.insert(argv.end(), faces.begin(), faces.end());
-        ChildProcess maker = start_process(argv);
-        const auto status = wait_process(maker, std::chrono::seconds(60));
-        kill_process(maker);
-        const std::string errors = read_file(maker.err_path);
-        if (status != 0) throw std::runtime_error("make_font.py failed: " + errors);
+void FontFixture::run_maker(const std::vector<std::string>& argv) {
+    ChildProcess maker = start_process(argv);
+    const auto status = wait_process(maker, std::chrono::seconds(60));
+    kill_process(maker);
+    const std::string errors = read_file(maker.err_path);
+    if (status != 0) {
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+        throw std::runtime_error(argv[1] + " failed: " + errors);
     }
+}
 
+void FontFixture::write_config(const std::string& family, const std::string& rules) {
     std::ofstream config(config_file_);
     config << "<?xml version=\"1.0\"?>\n"
               "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"

@@ -1,0 +1,94 @@
+// Variable fonts: Fontconfig lists each named instance as a face of its own, all sharing one
+// OS/2 table, so an instance's weight, width and slant come from its own coordinates. The
+// masters of the fixture font are visibly narrower or wider than its default, so a wrong
+// instance shows in the picture.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "app/scene_timeline.h"
+#include "platform/fonts.h"
+#include "tests/support/font_fixture.h"
+#include "tests/support/test_name.h"
+
+namespace {
+
+constexpr long instance(long number) {
+    return number << 16; // the face index Fontconfig lists for a named instance
+}
+
+struct VariableCase {
+    const char* what;
+    std::vector<std::string> settings; // for tests/fixtures/make_variable_font.py
+    long chosen;                       // the face index expected to be opened
+};
+void PrintTo(const VariableCase& c, std::ostream* os) {
+    *os << c.what;
+}
+class VariableFamilyTest : public testing::TestWithParam<VariableCase> {};
+
+TEST_P(VariableFamilyTest, OpensTheBestRegularInstance) {
+    const FontFixture fixture("Tessaline Variable",
+                              VariableFont{"variable.ttf", GetParam().settings});
+    fixture.use_in_this_process();
+    FontFacePtr face = open_best_face("sans-serif");
+    EXPECT_EQ(face_file(*face), fixture.font_path("variable.ttf"));
+    EXPECT_EQ(face_index(*face), GetParam().chosen) << GetParam().what;
+    close_face(std::move(face));
+}
+
+// The instance at the default coordinates is listed as face 0, which keeps its OS/2 values.
+INSTANTIATE_TEST_SUITE_P(
+    Families, VariableFamilyTest,
+    testing::Values(VariableCase{"regular among light, bold and condensed",
+                                 {"instance=Light:300:100", "instance=Regular:400:100",
+                                  "instance=Bold:700:100", "instance=Condensed:400:75"},
+                                 0},
+                    VariableCase{"regular last",
+                                 {"instance=Bold:700:100", "instance=Light:300:100",
+                                  "instance=Condensed:400:75", "instance=Regular:400:100"},
+                                 0},
+                    VariableCase{"regular second",
+                                 {"instance=Condensed:400:75", "instance=Regular:400:100",
+                                  "instance=Light:300:100", "instance=Bold:700:100"},
+                                 0},
+                    VariableCase{"without 400, the 500 instance",
+                                 {"default=350:100", "instance=Light:300:100",
+                                  "instance=Bold:700:100", "instance=Medium:500:100"},
+                                 instance(3)},
+                    VariableCase{
+                        "without 400 or 500, the nearest lighter instance",
+                        {"default=250:100", "instance=Bold:700:100", "instance=Light:300:100"},
+                        instance(2)},
+                    VariableCase{"only condensed, the widest instance",
+                                 {"default=400:62.5", "instance=Condensed:400:75",
+                                  "instance=SemiCondensed:400:87.5"},
+                                 instance(2)}),
+    [](const auto& info) { return test_name(info.param.what); });
+
+// The program's first frame from the variable family is the frame from the static face its
+// default master was made from.
+TEST(VariableFamily, FirstFrameEqualsTheStaticFace) {
+    const auto first_frame = [](const FontFixture& fixture) {
+        fixture.use_in_this_process();
+        CanvasPtr canvas = create_canvas(1800, 1080);
+        clear_canvas(*canvas, {255, 255, 255, 255});
+        paint_scene(*canvas, 1.0f);
+        const auto pixels = canvas_pixels(*canvas);
+        return std::vector<std::uint32_t>(pixels.begin(), pixels.end());
+    };
+    const FontFixture variable(
+        "Tessaline Variable",
+        VariableFont{"variable.ttf",
+                     {"instance=Bold:700:100", "instance=Light:300:100",
+                      "instance=Condensed:400:75", "instance=Regular:400:100"}});
+    const FontFixture fixed("Tessaline Static", {"file=regular.ttf"});
+    const std::vector<std::uint32_t> from_variable = first_frame(variable);
+    const std::vector<std::uint32_t> from_static = first_frame(fixed);
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < from_static.size(); ++i)
+        differ += from_variable[i] != from_static[i];
+    EXPECT_EQ(differ, 0u);
+}
+
+} // namespace
