@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 // gtest comes before Xlib, whose None and Bool macros would clash with it.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <algorithm>
 #include <thread>
 #include <unistd.h>
 
 #include "tests/support/process.h"
+#include "tests/support/scene_start.h"
 #include "tests/support/xclient.h"
 #include "tests/support/xvfb.h"
 
@@ -22,36 +25,39 @@ int run(const std::vector<std::string>& argv) {
     return status.value_or(-1);
 }
 
-class UnderWindowManager : public testing::Test {
-  protected:
-    XvfbServer server{"1920x1200x24"};
-    // openbox runs its start-up command once it manages windows.
+// openbox on the current display, ready once it manages windows: it runs its start-up
+// command then.
+struct Openbox {
     std::string ready_file = "/tmp/tessaline-test-openbox-" + std::to_string(getpid());
-    ChildProcess manager =
+    ChildProcess process =
         start_process({"/usr/bin/openbox", "--startup", "/usr/bin/touch " + ready_file});
-    XClient client;
-    ChildProcess program;
-    ::Window window = 0;
 
-    void SetUp() override {
-        ASSERT_TRUE(wait_for_manager()) << read_file(manager.err_path);
-        program = start_process({TESSALINE_BINARY});
-        window = client.find_window("Tessaline", 10s);
-        ASSERT_NE(window, 0u) << read_file(program.err_path);
-        ASSERT_TRUE(client.focus_when_viewable(window, 10s));
-    }
-    void TearDown() override {
-        kill_process(program);
-        kill_process(manager);
-    }
-
-    bool wait_for_manager() {
+    bool wait_until_ready() {
         for (int i = 0; i < 1000; ++i) {
             if (unlink(ready_file.c_str()) == 0) return true;
             std::this_thread::sleep_for(10ms);
         }
         return false;
     }
+    ~Openbox() { kill_process(process); }
+};
+
+class UnderWindowManager : public testing::Test {
+  protected:
+    XvfbServer server{"1920x1200x24"};
+    Openbox manager;
+    XClient client;
+    ChildProcess program;
+    ::Window window = 0;
+
+    void SetUp() override {
+        ASSERT_TRUE(manager.wait_until_ready()) << read_file(manager.process.err_path);
+        program = start_process({TESSALINE_BINARY});
+        window = client.find_window("Tessaline", 10s);
+        ASSERT_NE(window, 0u) << read_file(program.err_path);
+        ASSERT_TRUE(client.focus_when_viewable(window, 10s));
+    }
+    void TearDown() override { kill_process(program); }
 
     XWindowAttributes attributes() {
         XWindowAttributes a{};
@@ -93,6 +99,65 @@ TEST_F(UnderWindowManager, CloseButtonChangesNothing) {
     // that pictures are still being presented.
     ASSERT_TRUE(client.focus_when_viewable(window, 5s));
     expect_escape_ends_it();
+}
+
+// On a screen smaller than the window, the window asks for (0, 0) and reaches beyond the
+// right and bottom edges; whatever size the manager leaves it, it shows the frame stretched
+// to that size, nearest pixel.
+TEST(UnderWindowManagerOnASmallScreen, ShowsTheFrameStretchedToTheWindow) {
+    XvfbServer server("1366x768x24");
+    Openbox manager;
+    ASSERT_TRUE(manager.wait_until_ready()) << read_file(manager.process.err_path);
+    WindowShellPtr shell = open_window("Tessaline", 1800, 1080);
+    CanvasPtr canvas = create_canvas(1800, 1080);
+    XClient client;
+    Display* d = client.display();
+    const ::Window window = window_xid(*shell);
+    // The star entry needs no font.
+    SceneTimeline timeline = timeline_started_ago(20000);
+    XWindowAttributes attributes{};
+    for (int i = 0; i < 2000 && attributes.map_state != IsViewable; ++i) {
+        present_next_frame(*shell, *canvas, timeline);
+        ASSERT_TRUE(XGetWindowAttributes(d, window, &attributes));
+    }
+    ASSERT_EQ(attributes.map_state, IsViewable);
+    // One presentation handles any structure change the mapping brought, the next shows the
+    // picture at the window's size.
+    present_next_frame(*shell, *canvas, timeline);
+    present_next_frame(*shell, *canvas, timeline);
+
+    // The frame (the manager's parent window) starts at the screen's top-left corner.
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    ASSERT_TRUE(XQueryTree(d, window, &root, &parent, &children, &count));
+    if (children) XFree(children);
+    int frame_x = -1, frame_y = -1;
+    ::Window child = 0;
+    XTranslateCoordinates(d, parent, root, 0, 0, &frame_x, &frame_y, &child);
+    EXPECT_EQ(frame_x, 0);
+    EXPECT_EQ(frame_y, 0);
+
+    // Only the part on the screen can be read back.
+    const WindowSize size = window_size(*shell);
+    int x = 0, y = 0;
+    XTranslateCoordinates(d, window, root, 0, 0, &x, &y, &child);
+    const int visible_width = std::min<int>(static_cast<int>(size.width), 1366 - x);
+    const int visible_height = std::min<int>(static_cast<int>(size.height), 768 - y);
+    ASSERT_GT(visible_width, 0);
+    ASSERT_GT(visible_height, 0);
+    XImage* image = XGetImage(d, window, 0, 0, static_cast<unsigned>(visible_width),
+                              static_cast<unsigned>(visible_height), AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    const auto words = canvas_pixels(*canvas);
+    std::size_t differ = 0;
+    for (int row = 0; row < visible_height; ++row)
+        for (int column = 0; column < visible_width; ++column) {
+            const std::size_t source = (static_cast<std::size_t>(row) * 1080 / size.height) * 1800 +
+                                       static_cast<std::size_t>(column) * 1800 / size.width;
+            differ += XGetPixel(image, column, row) != (words[source] & 0xFFFFFF);
+        }
+    XDestroyImage(image);
+    EXPECT_EQ(differ, 0u) << "window " << size.width << "x" << size.height;
 }
 
 } // namespace
