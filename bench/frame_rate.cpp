@@ -1,6 +1,7 @@
 // The real frame loop in a real window under Xvfb: presentations per second in phase 1
-// (with the font lookup every frame) and in phase 4, how evenly they are paced, and the
-// program's peak resident memory over a run through every phase.
+// (with the font lookup every frame) and in phase 4, how evenly they are paced, the
+// program's peak resident memory over a run through every phase, and phase 4 on a display
+// of 10 bits a channel beside the usual one.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -111,6 +112,29 @@ double program_peak_mib() {
     return peak_kib / 1024.0;
 }
 
+// Phase 4 on a display of 10 bits a channel, where every word is converted as it is copied,
+// beside the usual display: windows on two servers at once, runs alternating between them,
+// medians of three.
+void compare_depth_30() {
+    XvfbServer usual_server("1920x1200x24");
+    WindowShellPtr usual = open_window("Tessaline", 1800, 1080);
+    XvfbServer deep_server("1920x1200x30");
+    WindowShellPtr deep = open_window("Tessaline", 1800, 1080);
+    CanvasPtr canvas = create_canvas(1800, 1080);
+    std::vector<double> rate[2], cpu[2];
+    for (int round = 0; round < 3; ++round)
+        for (int which = 0; which < 2; ++which) {
+            const Pace pace = which == 0 ? run_loop(*usual, *canvas, usual_server.pid(), 22000, 2.0)
+                                         : run_loop(*deep, *canvas, deep_server.pid(), 22000, 2.0);
+            rate[which].push_back(pace.per_second);
+            cpu[which].push_back(pace.own_cpu_ms);
+        }
+    std::printf("phase 4 at depth 30 against depth 24: %.1f / %.1f presentations/s (ratio %.3f), "
+                "tessaline CPU per presentation %.2f / %.2f ms (ratio %.3f)\n",
+                median(rate[1]), median(rate[0]), median(rate[1]) / median(rate[0]), median(cpu[1]),
+                median(cpu[0]), median(cpu[1]) / median(cpu[0]));
+}
+
 } // namespace
 
 int main() {
@@ -152,5 +176,6 @@ int main() {
                     pace.own_cpu_ms, pace.server_cpu_ms);
     std::printf("peak resident memory of tessaline through every phase: %.1f MiB\n",
                 program_peak_mib());
+    compare_depth_30();
     return 0;
 }

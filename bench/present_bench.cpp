@@ -1,10 +1,14 @@
-// Presenting the canvas in a window under Xvfb, against copying its words once.
+// Presenting the canvas in a window under Xvfb, against copying its words once; and filling
+// the window's image from a phase-4 canvas for the usual visual (a plain copy) and for one of
+// 10 bits a channel (each word converted).
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <thread>
 #include <vector>
 
+#include "app/scene_timeline.h"
 #include "platform/window.h"
+#include "platform/window_image.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -18,6 +22,34 @@ void memcpy_canvas_words(benchmark::State& state) {
     }
 }
 BENCHMARK(memcpy_canvas_words);
+
+void fill_window_image_phase_4(benchmark::State& state) {
+    const int depth = static_cast<int>(state.range(0));
+    CanvasPtr canvas = create_canvas(1800, 1080);
+    clear_canvas(*canvas, {255, 255, 255, 255});
+    paint_scene_without_emblem(*canvas, 25000.0f);
+    const VisualDescription visual =
+        depth == 30 ? VisualDescription{VisualClass::true_color, 30, 0x3FF00000, 0xFFC00, 0x3FF}
+                    : VisualDescription{VisualClass::true_color, 24, 0xFF0000, 0xFF00, 0xFF};
+    const PixelFormat format = pixel_format_for(visual);
+    std::vector<std::uint32_t> data(1800 * 1080);
+    XImage image{};
+    image.width = 1800;
+    image.height = 1080;
+    image.format = ZPixmap;
+    image.data = reinterpret_cast<char*>(data.data());
+    image.bitmap_unit = image.bitmap_pad = image.bits_per_pixel = 32;
+    image.depth = depth;
+    image.bytes_per_line = 1800 * 4;
+    XInitImage(&image);
+    hold_native_words(image);
+    for (auto _ : state) {
+        fill_window_image(image, format, canvas_pixels(*canvas), 1800, 1080);
+        benchmark::DoNotOptimize(data.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(fill_window_image_phase_4)->ArgName("depth")->Arg(24)->Arg(30);
 
 // Presents the canvas-sized picture once per iteration; with `until_shown`, also waits until
 // the X server has put the last row into the window, so the difference between the two

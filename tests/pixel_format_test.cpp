@@ -76,23 +76,28 @@ TEST(PixelFormat, EveryWidthRoundsToNearest) {
 }
 
 // The bulk conversion gives what the word-by-word one gives, whatever the length and
-// alignment, and also in place.
+// alignment, for words of all kinds and for runs of one colour, and also in place.
 TEST(PixelFormat, BulkConversionMatchesWordByWord) {
     const PixelFormat format = pixel_format_for(true_colour(0x3FF00000, 0xFFC00, 0x3FF, 30));
-    std::vector<std::uint32_t> words(1037);
-    for (std::size_t i = 0; i < words.size(); ++i)
-        words[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
-    for (const std::size_t start : {0, 1, 3})
-        for (const std::size_t count : {0, 1, 7, 8, 9, 1000}) {
-            std::vector<std::uint32_t> out(count);
-            convert_words(format, words.data() + start, out.data(), count);
-            for (std::size_t i = 0; i < count; ++i)
-                ASSERT_EQ(out[i], convert_word(format, words[start + i])) << start << "+" << i;
-        }
-    std::vector<std::uint32_t> in_place(words);
-    convert_words(format, in_place.data(), in_place.data(), in_place.size());
-    for (std::size_t i = 0; i < words.size(); ++i)
-        ASSERT_EQ(in_place[i], convert_word(format, words[i]));
+    std::vector<std::uint32_t> mixed(1037), runs(1037);
+    for (std::size_t i = 0; i < mixed.size(); ++i) {
+        mixed[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
+        // Runs of 1 to 40 words, a few of them starting mid-step.
+        runs[i] = i % 97 == 5 ? mixed[i] : 0xFF000000u | static_cast<std::uint32_t>(i / 40 % 3);
+    }
+    for (const std::vector<std::uint32_t>& words : {mixed, runs}) {
+        for (const std::size_t start : {0, 1, 3})
+            for (const std::size_t count : {0, 1, 7, 8, 9, 1000}) {
+                std::vector<std::uint32_t> out(count);
+                convert_words(format, words.data() + start, out.data(), count);
+                for (std::size_t i = 0; i < count; ++i)
+                    ASSERT_EQ(out[i], convert_word(format, words[start + i])) << start << "+" << i;
+            }
+        std::vector<std::uint32_t> in_place(words);
+        convert_words(format, in_place.data(), in_place.data(), in_place.size());
+        for (std::size_t i = 0; i < words.size(); ++i)
+            ASSERT_EQ(in_place[i], convert_word(format, words[i])) << i;
+    }
 }
 
 struct Refusal {
