@@ -1,11 +1,11 @@
 #include "tests/support/weston.h"
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -27,14 +27,17 @@ WestonSession::WestonSession() {
                                  "--socket=tessaline-test", "--log=" + log},
                                 {"XDG_RUNTIME_DIR=" + runtime_dir_, "WAYLAND_DISPLAY", "DISPLAY"});
 
-    const std::regex listening("xserver listening on display (:[0-9]+)");
+    const std::string listening = "xserver listening on display :";
     const auto deadline = std::chrono::steady_clock::now() + 20s;
-    std::smatch found;
     std::string text;
     while (std::chrono::steady_clock::now() < deadline) {
         text = read_file(log);
-        if (std::regex_search(text, found, listening)) {
-            display_ = found[1];
+        const std::size_t at = text.find(listening);
+        const std::size_t digits = at + listening.size();
+        if (at != std::string::npos && digits < text.size() && std::isdigit(text[digits])) {
+            // The colon that ends the phrase, and the display number after it.
+            const std::size_t end = text.find_first_not_of("0123456789", digits);
+            display_.assign(text, digits - 1, end - digits + 1);
             setenv("DISPLAY", display_.c_str(), 1);
             return;
         }
