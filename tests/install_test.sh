@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What a user gets from `cmake --install` and from the Debian package: exactly the files
-# meant, programs that run from where they were put, a valid desktop entry, man pages that
-# render without warnings, and a package that depends on every library the programs load.
+# meant, programs that run from where they were put, a valid desktop entry, the icon at
+# every size it claims, man pages that render without warnings, and a package that depends
+# on every library the programs load.
 #
 #   install_test.sh BUILD_DIR VERSION
 set -euo pipefail
@@ -18,6 +19,7 @@ fail() {
     exit 1
 }
 
+icon_sizes=(16 22 24 32 48 64 128 256)
 files=(
     bin/tessaline
     bin/tessaline-frame
@@ -25,6 +27,9 @@ files=(
     share/man/man1/tessaline.1
     share/man/man1/tessaline-frame.1
 )
+for size in "${icon_sizes[@]}"; do
+    files+=("share/icons/hicolor/${size}x$size/apps/tessaline.png")
+done
 
 # The programs run from `bin`: the same frame as the build's, and without a display the
 # program's own one-line complaint rather than a loader error.
@@ -56,6 +61,17 @@ report=$(desktop-file-validate "$desktop" 2>&1) && [[ -z $report ]] ||
     fail "desktop-file-validate: $report"
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 [[ -x $prefix/bin/${exec_line%% *} ]] || fail "the desktop entry runs \"$exec_line\", not installed"
+icon=$(sed -n 's/^Icon=//p' "$desktop")
+[[ $icon == tessaline ]] || fail "the desktop entry shows the icon \"$icon\""
+
+# Each icon is a PNG of the size its directory names (width and height from its header).
+for size in "${icon_sizes[@]}"; do
+    png=$prefix/share/icons/hicolor/${size}x$size/apps/tessaline.png
+    header=$(od -An -tx1 -N24 "$png" | tr -d ' \n')
+    [[ ${header:0:16} == 89504e470d0a1a0a ]] || fail "${png#"$prefix"/} is not a PNG"
+    [[ $((16#${header:32:8})) == "$size" && $((16#${header:40:8})) == "$size" ]] ||
+        fail "${png#"$prefix"/} is $((16#${header:32:8}))x$((16#${header:40:8})), not ${size}x$size"
+done
 
 for page in tessaline tessaline-frame; do
     file=$prefix/share/man/man1/$page.1
