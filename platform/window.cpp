@@ -2,14 +2,18 @@
 // paced presentation with a plain image put; one flat dispatch over the queued events.
 #include "platform/window.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <array>
+#include <bit>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/clock.h"
@@ -63,6 +67,7 @@ struct WindowShell {
     Visual* visual = nullptr;
     int depth = 0;
     Atom wm_delete_window = 0;
+    Pixmap icon_pixmap = 0; // named in WM_HINTS, so it lives as long as the window
     std::vector<Cursor> cursors;
     ImagePtr image;
     WindowSize size{};
@@ -75,6 +80,7 @@ struct WindowShell {
         for (Cursor c : cursors)
             if (c) XFreeCursor(display.get(), c);
         image.reset();
+        if (icon_pixmap) XFreePixmap(display.get(), icon_pixmap);
         if (window) XDestroyWindow(display.get(), window);
     }
 };
@@ -113,9 +119,100 @@ int centred(int screen_extent, unsigned long window_extent) {
     return spare > 0 ? static_cast<int>(spare / 2) : 0;
 }
 
+// Window managers that read the icon from WM_HINTS get one pixmap, at this size.
+constexpr unsigned long hints_icon_size = 48;
+
+// An 8-bit channel value placed under one of a visual's colour masks.
+unsigned long under_mask(std::uint32_t value, unsigned long mask) {
+    if (mask == 0) return 0;
+    const int bits = std::popcount(mask);
+    const unsigned long scaled = bits >= 8 ? value << (bits - 8) : value >> (8 - bits);
+    return scaled << std::countr_zero(mask) & mask;
+}
+
+// The icon as a pixmap of the screen's own depth and visual; none without true colour.
+void create_icon_pixmap(WindowShell& shell, const WindowIcon& icon) {
+    Display* d = shell.display.get();
+    const int screen = DefaultScreen(d);
+    const Visual* visual = DefaultVisual(d, screen);
+    if (visual->c_class != TrueColor) return;
+    const auto size = static_cast<unsigned>(icon.size);
+    ImagePtr image(XCreateImage(d, DefaultVisual(d, screen), DefaultDepth(d, screen), ZPixmap, 0,
+                                nullptr, size, size, 32, 0));
+    if (image)
+        image->data = static_cast<char*>(
+            std::calloc(static_cast<std::size_t>(image->bytes_per_line) * size, 1));
+    if (!image || !image->data) throw Failure("cannot create the icon's image");
+    for (unsigned y = 0; y < size; ++y)
+        for (unsigned x = 0; x < size; ++x) {
+            const std::uint32_t word = icon.pixels[std::size_t{y} * size + x];
+            XPutPixel(image.get(), static_cast<int>(x), static_cast<int>(y),
+                      under_mask(word >> 16 & 0xFF, visual->red_mask) |
+                          under_mask(word >> 8 & 0xFF, visual->green_mask) |
+                          under_mask(word & 0xFF, visual->blue_mask));
+        }
+    shell.icon_pixmap =
+        XCreatePixmap(d, RootWindow(d, screen), size, size, static_cast<unsigned>(image->depth));
+    XPutImage(d, shell.icon_pixmap, DefaultGC(d, screen), image.get(), 0, 0, 0, 0, size, size);
+}
+
+// What desktops read besides the title, size, class and protocols: that the window takes
+// the keyboard and starts in the normal state, the process and host behind it (so that a
+// window manager can end a program that ignores its close request), the title as UTF-8,
+// and the icons.
+void set_desktop_properties(WindowShell& shell, const char* title,
+                            std::span<const WindowIcon> icons) {
+    Display* d = shell.display.get();
+    const auto atom = [d](const char* name) { return XInternAtom(d, name, False); };
+    const Atom utf8_string = atom("UTF8_STRING");
+
+    // Format-32 properties travel as arrays of long, whatever its width.
+    const long pid = getpid();
+    XChangeProperty(d, shell.window, atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    char host[HOST_NAME_MAX + 1] = "";
+    char* host_list[] = {host};
+    XTextProperty machine{};
+    if (gethostname(host, HOST_NAME_MAX) == 0 &&
+        XStringListToTextProperty(host_list, 1, &machine)) {
+        XSetWMClientMachine(d, shell.window, &machine);
+        XFree(machine.value);
+    }
+
+    XSetIconName(d, shell.window, title);
+    const auto* utf8 = reinterpret_cast<const unsigned char*>(title);
+    const int length = static_cast<int>(std::strlen(title));
+    for (const char* name : {"_NET_WM_NAME", "_NET_WM_ICON_NAME"})
+        XChangeProperty(d, shell.window, atom(name), utf8_string, 8, PropModeReplace, utf8, length);
+
+    // Each icon as its width, its height, then its pixels.
+    std::vector<long> cardinals;
+    for (const WindowIcon& icon : icons) {
+        if (icon.pixels.size() != icon.size * icon.size)
+            throw Failure("an icon's pixels do not fill its square");
+        cardinals.insert(cardinals.end(),
+                         {static_cast<long>(icon.size), static_cast<long>(icon.size)});
+        cardinals.insert(cardinals.end(), icon.pixels.begin(), icon.pixels.end());
+        if (icon.size == hints_icon_size) create_icon_pixmap(shell, icon);
+    }
+    if (!cardinals.empty())
+        XChangeProperty(d, shell.window, atom("_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(cardinals.data()),
+                        static_cast<int>(cardinals.size()));
+
+    // Some window managers give the keyboard only to windows that ask for it here.
+    XWMHints hints{};
+    hints.flags = InputHint | StateHint | (shell.icon_pixmap ? IconPixmapHint : 0);
+    hints.input = True;
+    hints.initial_state = NormalState;
+    hints.icon_pixmap = shell.icon_pixmap;
+    XSetWMHints(d, shell.window, &hints);
+}
+
 } // namespace
 
-WindowShellPtr open_window(const char* title, unsigned long width, unsigned long height) {
+WindowShellPtr open_window(const char* title, unsigned long width, unsigned long height,
+                           std::span<const WindowIcon> icons) {
     WindowShellPtr shell(new WindowShell);
     XSetIOErrorHandler(report_io_error);
     XSetErrorHandler(report_protocol_error);
@@ -162,6 +259,7 @@ WindowShellPtr open_window(const char* title, unsigned long width, unsigned long
     // The close button then sends a request instead of destroying the window.
     shell->wm_delete_window = XInternAtom(d, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(d, shell->window, &shell->wm_delete_window, 1);
+    set_desktop_properties(*shell, title, icons);
 
     for (const char* name : cursor_names)
         shell->cursors.push_back(XcursorLibraryLoadCursor(d, name));
