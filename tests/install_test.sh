@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # What a user gets from `cmake --install` and from the Debian package: exactly the files
 # meant, programs that run from where they were put, a valid desktop entry, the icon at
-# every size it claims, man pages that render without warnings, and a package that depends
-# on every library the programs load.
+# every size it claims, compressed man pages that render without warnings, and a package
+# that depends on every library the programs load and that lintian finds nothing against
+# but the missing licence.
 #
 #   install_test.sh BUILD_DIR VERSION
 set -euo pipefail
@@ -24,8 +25,9 @@ files=(
     bin/tessaline
     bin/tessaline-frame
     share/applications/tessaline.desktop
-    share/man/man1/tessaline.1
-    share/man/man1/tessaline-frame.1
+    share/man/man1/tessaline.1.gz
+    share/man/man1/tessaline-frame.1.gz
+    share/doc/tessaline/changelog.gz
 )
 for size in "${icon_sizes[@]}"; do
     files+=("share/icons/hicolor/${size}x$size/apps/tessaline.png")
@@ -74,13 +76,14 @@ for size in "${icon_sizes[@]}"; do
 done
 
 for page in tessaline tessaline-frame; do
-    file=$prefix/share/man/man1/$page.1
+    file=$prefix/share/man/man1/$page.1.gz
+    gzip -t "$file" || fail "$page.1.gz is not gzip"
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l --warnings "$file" 2>&1 >"$work/$page.txt") &&
-        [[ -z $warnings ]] || fail "man -l $page.1: $warnings"
-    warnings=$(groff -ww -z -t -man -Tutf8 "$file" 2>&1) && [[ -z $warnings ]] ||
+        [[ -z $warnings ]] || fail "man -l $page.1.gz: $warnings"
+    warnings=$(zcat "$file" | groff -ww -z -t -man -Tutf8 2>&1) && [[ -z $warnings ]] ||
         fail "groff $page.1: $warnings"
-    [[ $(head -n 1 "$work/$page.txt") == "${page^^}(1)"* ]] || fail "man -l $page.1 shows no page"
-    grep -q "^\.TH ${page^^} 1 [0-9-]* \"Tessaline $version\"" "$file" ||
+    [[ $(head -n 1 "$work/$page.txt") == "${page^^}(1)"* ]] || fail "man -l $page.1.gz shows no page"
+    zgrep -q "^\.TH ${page^^} 1 [0-9-]* \"Tessaline $version\"" "$file" ||
         fail "$page.1 is not headed for Tessaline $version"
 done
 
@@ -134,3 +137,18 @@ for program in tessaline tessaline-frame; do
 done
 dpkg-deb -x "$deb" "$work/root"
 check_programs "$work/root/usr/bin"
+
+# The changelog Debian asks of a package, for this version.
+changelog=$(zcat "$work/root/usr/share/doc/tessaline/changelog.gz")
+[[ $changelog == "tessaline ($version) "* ]] || fail "the changelog does not begin with $version"
+
+# The icon cache needs nothing of the package: hicolor-icon-theme's trigger watches the
+# directory the icons go to, as for every Debian package of a desktop program.
+control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sort | xargs)
+[[ $control == "./control ./md5sums" ]] || fail "the package's control files are $control"
+
+# lintian: no error or warning but what only a licence can settle.
+report=$(lintian --fail-on none "$deb" 2>"$work/lintian.err") ||
+    fail "lintian did not run: $(cat "$work/lintian.err")"
+report=$(grep -v ': no-copyright-file$' <<<"$report" || true)
+[[ -z $report ]] || fail "lintian: $report"
