@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # What a user gets from `cmake --install` and from the Debian package: exactly the files
-# meant, programs that run from where they were put, a valid desktop entry, the icon at
-# every size it claims, compressed man pages that render without warnings, and a package
-# that depends on every library the programs load and that lintian finds nothing against
-# but the missing licence.
+# meant, programs that run from where they were put, a valid desktop entry and AppStream
+# metadata, the icon at every size it claims, compressed man pages that render without
+# warnings, and a package that depends on every library the programs load and that lintian
+# finds nothing against but the missing licence.
 #
 #   install_test.sh BUILD_DIR VERSION
 set -euo pipefail
@@ -20,11 +20,13 @@ fail() {
     exit 1
 }
 
+app_id=org.example.tessaline
 icon_sizes=(16 22 24 32 48 64 128 256)
 files=(
     bin/tessaline
     bin/tessaline-frame
-    share/applications/tessaline.desktop
+    share/applications/$app_id.desktop
+    share/metainfo/$app_id.metainfo.xml
     share/man/man1/tessaline.1.gz
     share/man/man1/tessaline-frame.1.gz
     share/doc/tessaline/changelog.gz
@@ -58,7 +60,7 @@ for program in tessaline tessaline-frame; do
 done
 check_programs "$prefix/bin"
 
-desktop=$prefix/share/applications/tessaline.desktop
+desktop=$prefix/share/applications/$app_id.desktop
 report=$(desktop-file-validate "$desktop" 2>&1) && [[ -z $report ]] ||
     fail "desktop-file-validate: $report"
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
@@ -74,6 +76,12 @@ for size in "${icon_sizes[@]}"; do
     [[ $((16#${header:32:8})) == "$size" && $((16#${header:40:8})) == "$size" ]] ||
         fail "${png#"$prefix"/} is $((16#${header:32:8}))x$((16#${header:40:8})), not ${size}x$size"
 done
+
+# AppStream: nothing to remark, and the metadata names this release.
+metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
+report=$(appstreamcli validate --no-net --strict "$metainfo" 2>&1) ||
+    fail "appstreamcli validate: $report"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the metadata lacks release $version"
 
 for page in tessaline tessaline-frame; do
     file=$prefix/share/man/man1/$page.1.gz
@@ -137,6 +145,10 @@ for program in tessaline tessaline-frame; do
 done
 dpkg-deb -x "$deb" "$work/root"
 check_programs "$work/root/usr/bin"
+
+# AppStream over the installed tree: the metadata finds the desktop entry it launches.
+report=$(appstreamcli validate-tree --no-net --strict "$work/root" 2>&1) ||
+    fail "appstreamcli validate-tree: $report"
 
 # The changelog Debian asks of a package, for this version.
 changelog=$(zcat "$work/root/usr/share/doc/tessaline/changelog.gz")
