@@ -51,7 +51,7 @@ bench: configure
 	@python3 scripts/bench-table $(BUILD)/bench.json
 	@$(BUILD)/bench/tessaline_frame_rate
 
-# The programs, the desktop entry and the man pages under PREFIX.
+# The programs, the desktop entry with its icon and metadata, and the man pages under PREFIX.
 install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)
 

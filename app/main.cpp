@@ -4,11 +4,12 @@
 #include <exception>
 
 #include "app/frame_loop.h"
+#include "app/window_icon.h"
 #include "platform/failure.h"
 
 int main() {
     try {
-        WindowShellPtr window = open_window("Tessaline", 1800, 1080);
+        WindowShellPtr window = open_window("Tessaline", 1800, 1080, window_icon_pictures());
         const WindowSize size = window_size(*window);
         CanvasPtr canvas = create_canvas(static_cast<std::int32_t>(size.width),
                                          static_cast<std::int32_t>(size.height));

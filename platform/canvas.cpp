@@ -1,7 +1,10 @@
 #include "platform/canvas.h"
 
+#include <algorithm>
 #include <cairo.h>
+#include <cmath>
 #include <cwchar>
+#include <vector>
 
 #include "platform/canvas_internal.h"
 #include "platform/failure.h"
@@ -66,4 +69,61 @@ void fill_words(std::uint32_t* first, std::size_t count, std::uint32_t word) {
 void clear_canvas(Canvas& canvas, Rgba colour) {
     auto pixels = canvas_pixels_mut(canvas);
     fill_words(pixels.data(), pixels.size(), pixel_word(colour));
+}
+
+namespace {
+
+// One source row or column's part in a pixel of the shrunk copy.
+struct Share {
+    std::size_t index;
+    double weight; // the fraction of the copy's pixel that it covers
+};
+
+// For each of `to` cells laid over `from` cells, the cells under it and how much of it each
+// covers.
+std::vector<std::vector<Share>> shares(std::size_t from, std::size_t to) {
+    std::vector<std::vector<Share>> result(to);
+    const double step = static_cast<double>(from) / static_cast<double>(to);
+    for (std::size_t i = 0; i < to; ++i) {
+        const double begin = static_cast<double>(i) * step;
+        const double end = begin + step;
+        for (auto s = static_cast<std::size_t>(begin); s < from && static_cast<double>(s) < end;
+             ++s) {
+            const double covered = std::min(end, static_cast<double>(s) + 1.0) -
+                                   std::max(begin, static_cast<double>(s));
+            if (covered > 0) result[i].push_back({s, covered / step});
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+CanvasPtr shrink_canvas(const Canvas& canvas, std::int32_t width, std::int32_t height) {
+    if (width > canvas.width || height > canvas.height)
+        throw Failure("a shrunk canvas cannot be larger than the canvas");
+    CanvasPtr small = create_canvas(width, height);
+    const auto columns =
+        shares(static_cast<std::size_t>(canvas.width), static_cast<std::size_t>(width));
+    const auto rows =
+        shares(static_cast<std::size_t>(canvas.height), static_cast<std::size_t>(height));
+    const auto from = canvas_pixels(canvas);
+    const auto to = canvas_pixels_mut(*small);
+    const auto from_width = static_cast<std::size_t>(canvas.width);
+    // Premultiplied words, so averaging each byte is exact blending.
+    for (std::size_t y = 0; y < rows.size(); ++y)
+        for (std::size_t x = 0; x < columns.size(); ++x) {
+            double sums[4] = {};
+            for (const Share& row : rows[y])
+                for (const Share& column : columns[x]) {
+                    const std::uint32_t word = from[row.index * from_width + column.index];
+                    for (int c = 0; c < 4; ++c)
+                        sums[c] += (word >> (8 * c) & 0xFF) * row.weight * column.weight;
+                }
+            std::uint32_t word = 0;
+            for (int c = 0; c < 4; ++c)
+                word |= static_cast<std::uint32_t>(std::min(std::lround(sums[c]), 255L)) << (8 * c);
+            to[y * columns.size() + x] = word;
+        }
+    return small;
 }

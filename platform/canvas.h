@@ -34,6 +34,10 @@ void clear_canvas(Canvas& canvas, Rgba colour);
 // width * height words, row by row from the top, each row exactly width words.
 std::span<const std::uint32_t> canvas_pixels(const Canvas& canvas);
 std::span<std::uint32_t> canvas_pixels_mut(Canvas& canvas);
+// A smaller copy (the icon): each of its pixels is the mean of the area of the canvas it
+// covers, pixels partly covered counting in proportion. Width and height are at most the
+// canvas's own.
+CanvasPtr shrink_canvas(const Canvas& canvas, std::int32_t width, std::int32_t height);
 
 // ---- paths ----
 

@@ -2,14 +2,18 @@
 // paced presentation with a plain image put; one flat dispatch over the queued events.
 #include "platform/window.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <array>
 #include <bit>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/clock.h"
@@ -63,6 +67,7 @@ struct WindowShell {
     int depth = 0;
     PixelFormat format{};
     Atom wm_delete_window = 0;
+    Pixmap icon_pixmap = 0; // named in WM_HINTS, so it lives as long as the window
     std::vector<Cursor> cursors;
     ImagePtr image;
     WindowSize size{};
@@ -75,6 +80,7 @@ struct WindowShell {
         for (Cursor c : cursors)
             if (c) XFreeCursor(display.get(), c);
         image.reset();
+        if (icon_pixmap) XFreePixmap(display.get(), icon_pixmap);
         if (window) XDestroyWindow(display.get(), window);
         if (colormap) XFreeColormap(display.get(), colormap);
     }
@@ -135,9 +141,81 @@ int centred(int screen_extent, unsigned long window_extent) {
     return spare > 0 ? static_cast<int>(spare / 2) : 0;
 }
 
+// Window managers that read the icon from WM_HINTS get one pixmap, at this size.
+constexpr unsigned long hints_icon_size = 48;
+
+// The icon as a pixmap of the window's depth in the visual's own pixels; none on a
+// DirectColor display, whose window managers show icons through the default colour map.
+void create_icon_pixmap(WindowShell& shell, const WindowIcon& icon) {
+    if (shell.visual->c_class != TrueColor) return;
+    Display* d = shell.display.get();
+    const ImagePtr image = create_image(shell, icon.size, icon.size);
+    if (!image) throw Failure("cannot create the icon's image");
+    fill_window_image(*image, shell.format, icon.pixels, icon.size, icon.size);
+    const auto size = static_cast<unsigned>(icon.size);
+    const int screen = DefaultScreen(d);
+    shell.icon_pixmap =
+        XCreatePixmap(d, RootWindow(d, screen), size, size, static_cast<unsigned>(shell.depth));
+    XPutImage(d, shell.icon_pixmap, DefaultGC(d, screen), image.get(), 0, 0, 0, 0, size, size);
+}
+
+// What desktops read besides the title, size, class and protocols: that the window takes
+// the keyboard and starts in the normal state, the process and host behind it (so that a
+// window manager can end a program that ignores its close request), the title as UTF-8,
+// and the icons.
+void set_desktop_properties(WindowShell& shell, const char* title,
+                            std::span<const WindowIcon> icons) {
+    Display* d = shell.display.get();
+    const auto atom = [d](const char* name) { return XInternAtom(d, name, False); };
+    const Atom utf8_string = atom("UTF8_STRING");
+
+    // Format-32 properties travel as arrays of long, whatever its width.
+    const long pid = getpid();
+    XChangeProperty(d, shell.window, atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    char host[HOST_NAME_MAX + 1] = "";
+    char* host_list[] = {host};
+    XTextProperty machine{};
+    if (gethostname(host, HOST_NAME_MAX) == 0 &&
+        XStringListToTextProperty(host_list, 1, &machine)) {
+        XSetWMClientMachine(d, shell.window, &machine);
+        XFree(machine.value);
+    }
+
+    XSetIconName(d, shell.window, title);
+    const auto* utf8 = reinterpret_cast<const unsigned char*>(title);
+    const int length = static_cast<int>(std::strlen(title));
+    for (const char* name : {"_NET_WM_NAME", "_NET_WM_ICON_NAME"})
+        XChangeProperty(d, shell.window, atom(name), utf8_string, 8, PropModeReplace, utf8, length);
+
+    // Each icon as its width, its height, then its pixels.
+    std::vector<long> cardinals;
+    for (const WindowIcon& icon : icons) {
+        if (icon.pixels.size() != icon.size * icon.size)
+            throw Failure("an icon's pixels do not fill its square");
+        cardinals.insert(cardinals.end(),
+                         {static_cast<long>(icon.size), static_cast<long>(icon.size)});
+        cardinals.insert(cardinals.end(), icon.pixels.begin(), icon.pixels.end());
+        if (icon.size == hints_icon_size) create_icon_pixmap(shell, icon);
+    }
+    if (!cardinals.empty())
+        XChangeProperty(d, shell.window, atom("_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(cardinals.data()),
+                        static_cast<int>(cardinals.size()));
+
+    // Some window managers give the keyboard only to windows that ask for it here.
+    XWMHints hints{};
+    hints.flags = InputHint | StateHint | (shell.icon_pixmap ? IconPixmapHint : 0);
+    hints.input = True;
+    hints.initial_state = NormalState;
+    hints.icon_pixmap = shell.icon_pixmap;
+    XSetWMHints(d, shell.window, &hints);
+}
+
 } // namespace
 
-WindowShellPtr open_window(const char* title, unsigned long width, unsigned long height) {
+WindowShellPtr open_window(const char* title, unsigned long width, unsigned long height,
+                           std::span<const WindowIcon> icons) {
     WindowShellPtr shell(new WindowShell);
     XSetIOErrorHandler(report_io_error);
     XSetErrorHandler(report_protocol_error);
@@ -193,6 +271,7 @@ WindowShellPtr open_window(const char* title, unsigned long width, unsigned long
     // The close button then sends a request instead of destroying the window.
     shell->wm_delete_window = XInternAtom(d, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(d, shell->window, &shell->wm_delete_window, 1);
+    set_desktop_properties(*shell, title, icons);
 
     for (const char* name : cursor_names)
         shell->cursors.push_back(XcursorLibraryLoadCursor(d, name));

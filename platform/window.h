@@ -18,9 +18,18 @@ struct WindowSize {
 
 constexpr unsigned long keysym_escape = 0xFF1B;
 
+// A square picture that window managers and docks may show for the window: size x size
+// opaque 0xAARRGGBB words, row by row from the top.
+struct WindowIcon {
+    unsigned long size;
+    std::span<const std::uint32_t> pixels;
+};
+
 // Connects to the default display and shows a fixed-size, decorated window of the
-// given client size, centred where the screen allows. Throws Failure when it cannot.
-WindowShellPtr open_window(const char* title, unsigned long width, unsigned long height);
+// given client size, centred where the screen allows, with the icons (if any) for window
+// managers. Throws Failure when it cannot.
+WindowShellPtr open_window(const char* title, unsigned long width, unsigned long height,
+                           std::span<const WindowIcon> icons = {});
 
 // The window's client size: the requested one right after opening.
 WindowSize window_size(const WindowShell& shell);

@@ -1,11 +1,13 @@
-// The canvas adapter itself: clearing.
+// The canvas adapter itself: clearing and shrinking.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "platform/canvas.h"
+#include "platform/failure.h"
 #include "tests/support/pixels.h"
 
 namespace {
@@ -51,6 +53,61 @@ TEST(Clear, FillsExactlyTheCanvasOfAnOddSize) {
     const auto pixels = canvas_pixels(*canvas);
     ASSERT_EQ(pixels.size(), 21u);
     for (std::uint32_t word : pixels) EXPECT_EQ(word, 0xFF123456u);
+}
+
+// ---- shrink ----
+
+// A canvas whose words are given row by row.
+CanvasPtr canvas_of(std::int32_t width, std::int32_t height, std::vector<std::uint32_t> words) {
+    CanvasPtr canvas = create_canvas(width, height);
+    std::copy(words.begin(), words.end(), canvas_pixels_mut(*canvas).begin());
+    return canvas;
+}
+
+TEST(Shrink, AWholeFactorAveragesEachBlock) {
+    const CanvasPtr canvas = canvas_of(4, 2,
+                                       {0xFF000000, 0xFFFFFFFF, 0xFF102030, 0xFF102030, //
+                                        0xFFFFFFFF, 0xFF000000, 0xFF102030, 0x00000000});
+    const CanvasPtr small = shrink_canvas(*canvas, 2, 1);
+    EXPECT_EQ(hex_word(pixel_at(*small, 0, 0)), hex_word(0xFF808080)); // 127.5 rounds up
+    EXPECT_EQ(hex_word(pixel_at(*small, 1, 0)), hex_word(0xBF0C1824));
+}
+
+// Three columns into two: each covers one column whole and half of the middle one.
+TEST(Shrink, PartlyCoveredPixelsCountInProportion) {
+    const CanvasPtr canvas = canvas_of(3, 1, {0xFF000000, 0xFFFFFFFF, 0xFF000000});
+    const CanvasPtr small = shrink_canvas(*canvas, 2, 1);
+    EXPECT_EQ(hex_word(pixel_at(*small, 0, 0)), hex_word(0xFF555555));
+    EXPECT_EQ(hex_word(pixel_at(*small, 1, 0)), hex_word(0xFF555555));
+}
+
+// Opaque shapes that meet at edges between pixels of the small copy blend with each other
+// and stay opaque, whatever the factor: the shares of every pixel add up to one.
+TEST(Shrink, AnOpaquePictureStaysOpaqueAtAnySize) {
+    CanvasPtr canvas = create_canvas(1080, 1080);
+    clear_canvas(*canvas, {0x00, 0x33, 0x99, 255});
+    for (std::size_t i = 0; i < 1080 * 1080; i += 7) canvas_pixels_mut(*canvas)[i] = 0xFFFFCC00;
+    for (const std::int32_t size : {16, 22, 24, 48, 100, 128, 256, 1000}) {
+        const CanvasPtr small = shrink_canvas(*canvas, size, size);
+        const auto pixels = canvas_pixels(*small);
+        const auto clear = std::find_if(pixels.begin(), pixels.end(),
+                                        [](std::uint32_t word) { return word >> 24 != 0xFF; });
+        EXPECT_EQ(clear, pixels.end()) << size << ": pixel " << (clear - pixels.begin());
+    }
+}
+
+TEST(Shrink, AtTheSameSizeIsACopy) {
+    const std::vector<std::uint32_t> words{0xFF123456, 0x80402010, 0x00000000,
+                                           0xFFFFFFFF, 0x01010101, 0xFE00FF00};
+    const CanvasPtr small = shrink_canvas(*canvas_of(3, 2, words), 3, 2);
+    const auto pixels = canvas_pixels(*small);
+    EXPECT_EQ(std::vector<std::uint32_t>(pixels.begin(), pixels.end()), words);
+}
+
+TEST(Shrink, RefusesToGrow) {
+    const CanvasPtr canvas = create_canvas(16, 16);
+    EXPECT_THROW(shrink_canvas(*canvas, 17, 16), Failure);
+    EXPECT_THROW(shrink_canvas(*canvas, 16, 17), Failure);
 }
 
 } // namespace

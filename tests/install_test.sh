@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # What a user gets from `cmake --install` and from the Debian package: exactly the files
-# meant, programs that run from where they were put, a valid desktop entry, man pages that
-# render without warnings, and a package that depends on every library the programs load.
+# meant, programs that run from where they were put, a valid desktop entry and AppStream
+# metadata, the icon at every size it claims, compressed man pages that render without
+# warnings, and a package that depends on every library the programs load and that lintian
+# finds nothing against but the missing licence.
 #
 #   install_test.sh BUILD_DIR VERSION
 set -euo pipefail
@@ -18,13 +20,20 @@ fail() {
     exit 1
 }
 
+app_id=org.example.tessaline
+icon_sizes=(16 22 24 32 48 64 128 256)
 files=(
     bin/tessaline
     bin/tessaline-frame
-    share/applications/tessaline.desktop
-    share/man/man1/tessaline.1
-    share/man/man1/tessaline-frame.1
+    share/applications/$app_id.desktop
+    share/metainfo/$app_id.metainfo.xml
+    share/man/man1/tessaline.1.gz
+    share/man/man1/tessaline-frame.1.gz
+    share/doc/tessaline/changelog.gz
 )
+for size in "${icon_sizes[@]}"; do
+    files+=("share/icons/hicolor/${size}x$size/apps/tessaline.png")
+done
 
 # The programs run from `bin`: the same frame as the build's, and without a display the
 # program's own one-line complaint rather than a loader error.
@@ -51,20 +60,38 @@ for program in tessaline tessaline-frame; do
 done
 check_programs "$prefix/bin"
 
-desktop=$prefix/share/applications/tessaline.desktop
+desktop=$prefix/share/applications/$app_id.desktop
 report=$(desktop-file-validate "$desktop" 2>&1) && [[ -z $report ]] ||
     fail "desktop-file-validate: $report"
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 [[ -x $prefix/bin/${exec_line%% *} ]] || fail "the desktop entry runs \"$exec_line\", not installed"
+icon=$(sed -n 's/^Icon=//p' "$desktop")
+[[ $icon == tessaline ]] || fail "the desktop entry shows the icon \"$icon\""
+
+# Each icon is a PNG of the size its directory names (width and height from its header).
+for size in "${icon_sizes[@]}"; do
+    png=$prefix/share/icons/hicolor/${size}x$size/apps/tessaline.png
+    header=$(od -An -tx1 -N24 "$png" | tr -d ' \n')
+    [[ ${header:0:16} == 89504e470d0a1a0a ]] || fail "${png#"$prefix"/} is not a PNG"
+    [[ $((16#${header:32:8})) == "$size" && $((16#${header:40:8})) == "$size" ]] ||
+        fail "${png#"$prefix"/} is $((16#${header:32:8}))x$((16#${header:40:8})), not ${size}x$size"
+done
+
+# AppStream: nothing to remark, and the metadata names this release.
+metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
+report=$(appstreamcli validate --no-net --strict "$metainfo" 2>&1) ||
+    fail "appstreamcli validate: $report"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the metadata lacks release $version"
 
 for page in tessaline tessaline-frame; do
-    file=$prefix/share/man/man1/$page.1
+    file=$prefix/share/man/man1/$page.1.gz
+    gzip -t "$file" || fail "$page.1.gz is not gzip"
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l --warnings "$file" 2>&1 >"$work/$page.txt") &&
-        [[ -z $warnings ]] || fail "man -l $page.1: $warnings"
-    warnings=$(groff -ww -z -t -man -Tutf8 "$file" 2>&1) && [[ -z $warnings ]] ||
+        [[ -z $warnings ]] || fail "man -l $page.1.gz: $warnings"
+    warnings=$(zcat "$file" | groff -ww -z -t -man -Tutf8 2>&1) && [[ -z $warnings ]] ||
         fail "groff $page.1: $warnings"
-    [[ $(head -n 1 "$work/$page.txt") == "${page^^}(1)"* ]] || fail "man -l $page.1 shows no page"
-    grep -q "^\.TH ${page^^} 1 [0-9-]* \"Tessaline $version\"" "$file" ||
+    [[ $(head -n 1 "$work/$page.txt") == "${page^^}(1)"* ]] || fail "man -l $page.1.gz shows no page"
+    zgrep -q "^\.TH ${page^^} 1 [0-9-]* \"Tessaline $version\"" "$file" ||
         fail "$page.1 is not headed for Tessaline $version"
 done
 
@@ -118,3 +145,22 @@ for program in tessaline tessaline-frame; do
 done
 dpkg-deb -x "$deb" "$work/root"
 check_programs "$work/root/usr/bin"
+
+# AppStream over the installed tree: the metadata finds the desktop entry it launches.
+report=$(appstreamcli validate-tree --no-net --strict "$work/root" 2>&1) ||
+    fail "appstreamcli validate-tree: $report"
+
+# The changelog Debian asks of a package, for this version.
+changelog=$(zcat "$work/root/usr/share/doc/tessaline/changelog.gz")
+[[ $changelog == "tessaline ($version) "* ]] || fail "the changelog does not begin with $version"
+
+# The icon cache needs nothing of the package: hicolor-icon-theme's trigger watches the
+# directory the icons go to, as for every Debian package of a desktop program.
+control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sort | xargs)
+[[ $control == "./control ./md5sums" ]] || fail "the package's control files are $control"
+
+# lintian: no error or warning but what only a licence can settle.
+report=$(lintian --fail-on none "$deb" 2>"$work/lintian.err") ||
+    fail "lintian did not run: $(cat "$work/lintian.err")"
+report=$(grep -v ': no-copyright-file$' <<<"$report" || true)
+[[ -z $report ]] || fail "lintian: $report"

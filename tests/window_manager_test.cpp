@@ -1,13 +1,16 @@
 // The program under a real window manager (openbox): decorated, never resized, deaf to
-// the close button, and still ended by holding Escape.
+// the close button, known to the manager by its process, names and icon, given the
+// keyboard by a click or the manager, and still ended by holding Escape.
 #include <gtest/gtest.h>
 // gtest comes before Xlib, whose None and Bool macros would clash with it.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <algorithm>
 #include <thread>
 #include <unistd.h>
 
+#include "tests/support/desktop_properties.h"
 #include "tests/support/process.h"
 #include "tests/support/scene_start.h"
 #include "tests/support/xclient.h"
@@ -100,6 +103,75 @@ TEST_F(UnderWindowManager, CloseButtonChangesNothing) {
     ASSERT_TRUE(client.focus_when_viewable(window, 5s));
     expect_escape_ends_it();
 }
+
+TEST_F(UnderWindowManager, TellsTheManagerItsProcessNamesAndIcon) {
+    expect_desktop_properties(client.display(), window, program.pid);
+    expect_escape_ends_it();
+}
+
+// Whether the window has the keyboard focus before the timeout.
+bool wait_for_focus(Display* d, ::Window window, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(d, &focus, &revert);
+        if (focus == window) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+enum class FocusBy { click, manager };
+
+class TakesTheKeyboard : public UnderWindowManager, public testing::WithParamInterface<FocusBy> {
+  protected:
+    // Another client's window in the screen's bottom-right corner, clear of the window's
+    // middle, holding the keyboard.
+    void focus_another_window() {
+        Display* d = client.display();
+        other = XCreateSimpleWindow(d, DefaultRootWindow(d), 1700, 1040, 200, 150, 0, 0, 0);
+        XSizeHints hints{};
+        hints.flags = USPosition;
+        hints.x = 1700;
+        hints.y = 1040;
+        XSetWMNormalHints(d, other, &hints);
+        XStoreName(d, other, "Another window");
+        XMapWindow(d, other);
+        ASSERT_TRUE(client.focus_when_viewable(other, 10s));
+        ASSERT_TRUE(wait_for_focus(d, other, 10s)) << "the other window never had the keyboard";
+    }
+
+    // A real click of the left button in the middle of the window.
+    void click_middle() {
+        Display* d = client.display();
+        int x = 0, y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(d, window, DefaultRootWindow(d), 900, 540, &x, &y, &child);
+        XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
+        XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        XTestFakeButtonEvent(d, 1, False, CurrentTime);
+        XSync(d, False);
+    }
+
+    ::Window other = 0;
+};
+
+TEST_P(TakesTheKeyboard, FromAnotherWindowAndEndsOnEscape) {
+    focus_another_window();
+    if (GetParam() == FocusBy::click)
+        click_middle();
+    else
+        EXPECT_EQ(run({"/usr/bin/wmctrl", "-a", "Tessaline"}), 0);
+    ASSERT_TRUE(wait_for_focus(client.display(), window, 10s))
+        << "the window never got the keyboard";
+    expect_escape_ends_it();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TakesTheKeyboard, testing::Values(FocusBy::click, FocusBy::manager),
+                         [](const auto& info) {
+                             return info.param == FocusBy::click ? "Click" : "ManagersActivation";
+                         });
 
 // On a screen smaller than the window, the window asks for (0, 0) and reaches beyond the
 // right and bottom edges; whatever size the manager leaves it, it shows the frame stretched

@@ -6,11 +6,14 @@
 #include <X11/Xutil.h>
 #include <csignal>
 #include <sys/time.h>
+#include <unistd.h>
 #include <vector>
 
+#include "app/window_icon.h"
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/window.h"
+#include "tests/support/desktop_properties.h"
 #include "tests/support/xclient.h"
 #include "tests/support/xvfb.h"
 
@@ -234,6 +237,14 @@ INSTANTIATE_TEST_SUITE_P(Screens, WindowPlacementTest,
                                          ScreenCase{"1801x1081x24", 0, 0},
                                          ScreenCase{"1800x1080x24", 0, 0},
                                          ScreenCase{"2561x1441x24", 380, 180}));
+
+TEST(WindowForDesktops, TellsThemItsProcessNamesAndIcon) {
+    XvfbServer server("1920x1200x24");
+    WindowShellPtr shell = open_window("Tessaline", 1800, 1080, window_icon_pictures());
+    sync_window(*shell);
+    XClient client;
+    expect_desktop_properties(client.display(), window_xid(*shell), getpid());
+}
 
 TEST(WindowWithoutDisplay, FailsToOpen) {
     setenv("DISPLAY", unreachable_display, 1);
