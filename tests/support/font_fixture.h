@@ -1,16 +1,17 @@
 #pragma once
-// A fixture font family in a temporary directory, built at test time from the installed
-// DejaVu fonts and handed to Fontconfig through FONTCONFIG_FILE.
+// A fixture font family in a temporary directory, handed to Fontconfig through
+// FONTCONFIG_FILE. Its faces are copies of the fixture fonts built once per build from the
+// installed DejaVu fonts (tests/fixtures/faces.txt lists them).
 #include <string>
 #include <vector>
 
 class FontFixture {
   public:
-    // Builds `faces` (settings for tests/fixtures/make_font.py, e.g.
-    // "file=bold.ttf,weight=700") of `family` and writes a fonts.conf naming only the
-    // fixture's font directory, a cache directory beside it and an alias that makes
-    // sans-serif resolve to the family. `rules` go into the fonts.conf as they are.
-    // Throws when the fonts cannot be built.
+    // Copies `faces` of `family` (each exactly as tests/fixtures/faces.txt writes it, e.g.
+    // "file=bold.ttf,weight=700"; faces naming one file make a collection, face 0 first)
+    // and writes a fonts.conf naming only the fixture's font directory, a cache directory
+    // beside it and an alias that makes sans-serif resolve to the family. `rules` go into
+    // the fonts.conf as they are. Throws when a face was not built.
     FontFixture(const std::string& family, const std::vector<std::string>& faces,
                 const std::string& rules = "");
     ~FontFixture(); // removes the directory
