@@ -36,7 +36,8 @@ test: build sanitized
 	  TESSALINE_ENDURANCE_FRAMES=1000 \
 	  ctest --output-on-failure -j $(JOBS)
 
-# Endurance runs of 200,000 frames per phase (about a quarter of an hour each), for people.
+# Endurance runs of 200,000 frames per phase (minutes each: painting sets the pace, not
+# the 4 ms limit), for people.
 soak: build
 	@cd $(BUILD) && TESSALINE_ENDURANCE_FRAMES=200000 ctest --output-on-failure -L endurance -V
 

@@ -306,7 +306,11 @@ TEST_P(FrameToolMode, FollowsTheUmask) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Umasks, FrameToolMode, testing::Values(022, 077, 002),
-                         [](const auto& info) { return "Umask" + std::to_string(info.param); });
+                         [](const auto& info) {
+                             char name[16];
+                             std::snprintf(name, sizeof name, "Umask%03o", info.param);
+                             return std::string(name);
+                         });
 
 // ---- sequences ----
 
