@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -65,13 +64,17 @@ TEST(ReadmeGallery, EveryPictureIsTheToolsCurrentOutput) {
 
 TEST(ReadmeGallery, EveryPictureShownIsThere) {
     const std::string text = readme();
-    const std::regex shown(R"(\(docs/([^)]*\.png)\))");
-    int count = 0;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), shown);
-         it != std::sregex_iterator(); ++it, ++count)
-        EXPECT_TRUE(fs::exists(source / "docs" / (*it)[1].str()))
-            << "the README shows docs/" << (*it)[1] << ", which is missing";
-    EXPECT_GT(count, 0) << "the README shows no picture";
+    int shown = 0;
+    // Each "(docs/NAME.png)" of the README's Markdown.
+    for (auto at = text.find("(docs/"); at != std::string::npos; at = text.find("(docs/", at + 1)) {
+        const auto end = text.find(')', at);
+        const std::string name = text.substr(at + 6, end - at - 6);
+        if (!name.ends_with(".png")) continue;
+        ++shown;
+        EXPECT_TRUE(fs::exists(source / "docs" / name))
+            << "the README shows docs/" << name << ", which is missing";
+    }
+    EXPECT_GT(shown, 0) << "the README shows no picture";
 }
 
 } // namespace
