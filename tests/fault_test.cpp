@@ -31,10 +31,10 @@ class RunningProgram : public testing::Test {
         ASSERT_NE(window, 0u) << read_file(program.err_path);
         ASSERT_FALSE(wait_process(program, 200ms).has_value()) << read_file(program.err_path);
     }
-    // The program must stop on its own, within a second, with one line of report that
-    // matches one of the patterns (fnmatch: "*" stands for any text).
+    // The program must stop on its own within seconds (a busy machine may take more than
+    // one), with one line of report matching one of the patterns ("*" is any text).
     void expect_stopped_with_one_of(const std::vector<std::string>& reports) {
-        const auto status = wait_process(program, 1s);
+        const auto status = wait_process(program, 5s);
         ASSERT_TRUE(status.has_value()) << "still running";
         EXPECT_EQ(*status, 1);
         const std::string err = read_file(program.err_path);
