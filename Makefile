@@ -1,11 +1,12 @@
-# The README's two commands: `make run` and `make test`.
+# The README's two commands, `./dev run` and `./dev test`, install what is missing and
+# then run `make run` and `make test`.
 BUILD ?= build
 SANITIZED ?= build-sanitized
 WERROR ?= OFF
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build sanitized run test soak bench install docs clean
+.PHONY: all deps configure build sanitized run test soak bench install docs clean fresh-check
 
 all: build
 
@@ -35,7 +36,8 @@ test: build sanitized
 	  TESSALINE_ENDURANCE_FRAMES=1000 \
 	  ctest --output-on-failure -j $(JOBS)
 
-# Endurance runs of 200,000 frames per phase (about a quarter of an hour each), for people.
+# Endurance runs of 200,000 frames per phase (minutes each: painting sets the pace, not
+# the 4 ms limit), for people.
 soak: build
 	@cd $(BUILD) && TESSALINE_ENDURANCE_FRAMES=200000 ctest --output-on-failure -L endurance -V
 
@@ -61,6 +63,11 @@ docs: build
 	@rm -f docs/frame-*.png
 	@for ms in $(GALLERY_MS); do \
 	  $(BUILD)/tessaline-frame --size 450x270 $$ms docs/frame-$$ms.png || exit 1; done
+
+# For maintainers, not part of `make test`: the README's test command in a minimal Debian 12
+# root made by debootstrap (as root; a full build in there takes a while).
+fresh-check:
+	@scripts/fresh-check
 
 clean:
 	@rm -rf $(BUILD) $(SANITIZED)

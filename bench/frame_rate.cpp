@@ -16,7 +16,7 @@
 #include "app/frame_loop.h"
 #include "paint/emblem.h"
 #include "tests/support/process.h"
-#include "tests/support/scene_start.h"
+#include "tests/support/scene.h"
 #include "tests/support/xclient.h"
 #include "tests/support/xvfb.h"
 
@@ -105,9 +105,9 @@ double program_peak_mib() {
     std::ifstream status("/proc/" + std::to_string(program.pid) + "/status");
     for (std::string line; std::getline(status, line);)
         if (line.rfind("VmHWM:", 0) == 0) peak_kib = std::stod(line.substr(6));
-    client.key(0xFF1B, true);
+    client.key(escape_keysym, true);
     wait_process(program, 5s);
-    client.key(0xFF1B, false);
+    client.key(escape_keysym, false);
     kill_process(program);
     return peak_kib / 1024.0;
 }

@@ -42,8 +42,6 @@ static_assert(key_slot(keysym_escape) == 256 + 0x1B);
 constexpr std::array cursor_names{
     "left_ptr", "xterm", "crosshair", "hand2", "sb_h_double_arrow", "sb_v_double_arrow"};
 
-constexpr double update_limit_seconds = 0.004;
-
 int report_io_error(Display*) {
     std::fputs("tessaline: lost the connection to the X server\n", stderr);
     std::_Exit(1);
@@ -73,6 +71,7 @@ struct WindowShell {
     WindowSize size{};
     std::array<bool, key_count> keys{};
     bool close_request = false;
+    double update_limit = 0.004; // seconds; only tests change it
     double pacing_point = 0.0;
 
     ~WindowShell() {
@@ -349,8 +348,7 @@ void handle_events(WindowShell& shell) {
 
 void show_pixels(WindowShell& shell, std::span<const std::uint32_t> pixels, std::size_t width,
                  std::size_t height) {
-    const double delay =
-        pacing_delay(monotonic_seconds(), shell.pacing_point, update_limit_seconds);
+    const double delay = pacing_delay(monotonic_seconds(), shell.pacing_point, shell.update_limit);
     if (delay > 0) sleep_monotonic(delay);
     shell.pacing_point = monotonic_seconds();
 
@@ -378,4 +376,7 @@ void sync_window(WindowShell& shell) {
 }
 double last_pacing_point(const WindowShell& shell) {
     return shell.pacing_point;
+}
+void set_update_limit(WindowShell& shell, double seconds) {
+    shell.update_limit = seconds;
 }

@@ -55,5 +55,7 @@ unsigned long window_xid(const WindowShell& shell);
 bool close_requested(const WindowShell& shell);
 // The monotonic seconds at which the last presentation's pacing ended.
 double last_pacing_point(const WindowShell& shell);
+// Replaces the 4 ms update limit, so that long runs of the frame loop need not wait it out.
+void set_update_limit(WindowShell& shell, double seconds);
 // Waits until the X server has handled everything sent so far.
 void sync_window(WindowShell& shell);

@@ -17,13 +17,6 @@ constexpr std::uint32_t black = 0xFF000000, brown = 0xFF945516, light_blue = 0xF
                         pink = 0xFFFFAFC8, white = 0xFFFFFFFF, yellow = 0xFFFDD817,
                         purple = 0xFF760088, red = 0xFFFF1E26, green = 0xFF06BD00;
 
-CanvasPtr canvas_of(std::uint32_t word) {
-    CanvasPtr canvas = create_canvas(1800, 1080);
-    auto pixels = canvas_pixels_mut(*canvas);
-    std::fill(pixels.begin(), pixels.end(), word);
-    return canvas;
-}
-
 struct RunsCase {
     std::string name;
     std::function<void(Canvas&)> paint;

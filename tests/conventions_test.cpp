@@ -13,13 +13,6 @@ namespace {
 
 constexpr float pi = 3.14159265f;
 
-CanvasPtr canvas_of(std::uint32_t word) {
-    CanvasPtr canvas = create_canvas(1800, 1080);
-    auto pixels = canvas_pixels_mut(*canvas);
-    std::fill(pixels.begin(), pixels.end(), word);
-    return canvas;
-}
-
 // White over opaque black, so any channel of a pixel is its coverage times 255.
 float coverage(const Canvas& canvas, int x, int y) {
     return static_cast<float>(channel(pixel_at(canvas, x, y), 2)) / 255.0f;

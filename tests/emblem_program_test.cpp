@@ -1,23 +1,23 @@
-// The whole program with its emblem, in a real X server: the animation plays from the first
-// frame into phase 4 and ends on Escape, and a sans-serif without π stops it at once.
+// The whole program with its emblem, in a real X server: the glyph shows in the first
+// frames and Escape ends the program; the real frame loop shows the scene of each phase in
+// the window, reached through the timeline rather than by waiting; and a sans-serif
+// without π stops the program at once.
 #include <gtest/gtest.h>
 // gtest comes before Xlib, whose None and Bool macros would clash with it.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <algorithm>
-#include <cstdio>
 #include <thread>
 
+#include "app/frame_loop.h"
 #include "tests/support/font_fixture.h"
-#include "tests/support/process.h"
-#include "tests/support/xclient.h"
+#include "tests/support/program.h"
+#include "tests/support/scene.h"
 #include "tests/support/xvfb.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr unsigned long escape = 0xFF1B;
 
 // Pixels of the emblem's pure yellow in the band of rows it spans, seen in the window.
 int yellow_in_emblem_band(XClient& client, ::Window window) {
@@ -30,13 +30,12 @@ int yellow_in_emblem_band(XClient& client, ::Window window) {
     return yellow;
 }
 
-TEST(ProgramWithEmblem, PlaysIntoPhase4AndEndsOnEscape) {
+TEST(ProgramWithEmblem, ShowsTheGlyphAndEndsOnEscape) {
     XvfbServer server;
     ChildProcess program = start_process({TESSALINE_BINARY});
     XClient client;
-    const ::Window window = client.find_window("Tessaline", 10s);
-    ASSERT_NE(window, 0u) << read_file(program.err_path);
-    ASSERT_TRUE(client.focus_when_viewable(window, 10s));
+    ::Window window = 0;
+    ASSERT_TRUE(find_and_focus(client, program, window));
     // Early in phase 1 the glyph is on the canvas (it leaves it after about 2 s); the window
     // may not have had its first picture yet.
     int yellow = 0;
@@ -46,30 +45,55 @@ TEST(ProgramWithEmblem, PlaysIntoPhase4AndEndsOnEscape) {
     }
     EXPECT_GT(yellow, 500);
 
-    // Phase 4 begins 21.6 s after start-up; the emblem is looked up on every frame till 14.4 s.
-    EXPECT_FALSE(wait_process(program, 22500ms).has_value()) << read_file(program.err_path);
-    client.key(escape, true);
-    const auto status = wait_process(program, 10s);
-    client.key(escape, false);
-    kill_process(program);
+    const auto status = hold_escape_until_exit(client, program);
     ASSERT_TRUE(status.has_value()) << "still running after Escape was held";
     EXPECT_EQ(*status, 0);
     EXPECT_EQ(read_file(program.out_path), "");
     EXPECT_EQ(read_file(program.err_path), "");
 }
 
+// The real frame loop in a window, at a time of each phase: the window shows exactly the
+// scene at that time.
+class FrameLoopInEachPhase : public testing::TestWithParam<int> {};
+
+TEST_P(FrameLoopInEachPhase, ShowsTheSceneAtThatTime) {
+    XvfbServer server;
+    WindowShellPtr window = open_window("Tessaline", 1800, 1080);
+    CanvasPtr canvas = create_canvas(1800, 1080);
+    const int elapsed_ms = GetParam();
+    SceneTimeline timeline{{1'000'000, 0}, 0.0f};
+    const WallInstant now = instant_after(timeline.start, elapsed_ms);
+    ASSERT_TRUE(run_frame_iteration(*window, *canvas, {1800, 1080}, timeline, &now));
+    sync_window(*window);
+
+    XClient client;
+    XImage* image =
+        XGetImage(client.display(), window_xid(*window), 0, 0, 1800, 1080, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    const CanvasPtr scene = scene_at(static_cast<float>(elapsed_ms));
+    int wrong = 0;
+    for (int y = 0; y < 1080; ++y)
+        for (int x = 0; x < 1800; ++x)
+            wrong += XGetPixel(image, x, y) != (pixel_at(*scene, x, y) & 0xFFFFFF);
+    XDestroyImage(image);
+    EXPECT_EQ(wrong, 0) << "pixels unlike the scene at " << elapsed_ms << " ms";
+}
+
+// The glyph on the first flag; six chevrons entering; the star chevron entering; the
+// ring of walkers.
+INSTANTIATE_TEST_SUITE_P(Phases, FrameLoopInEachPhase, testing::Values(900, 16000, 19800, 22000),
+                         [](const auto& info) { return "At" + std::to_string(info.param) + "ms"; });
+
 TEST(ProgramWithEmblem, SansSerifWithoutPiStopsItOnTheFirstFrame) {
     const FontFixture fixture("Tessaline No Pi", {"file=regular.ttf,pi=no"});
     XvfbServer server;
     ChildProcess program = start_process({TESSALINE_BINARY}, {fixture.environment()});
     const auto status = wait_process(program, 10s);
-    kill_process(program);
     ASSERT_TRUE(status.has_value()) << "still running";
     EXPECT_NE(*status, 0);
-    const std::string err = read_file(program.err_path);
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_EQ(err, "tessaline: font file " + fixture.font_path("regular.ttf") +
-                       " has no glyph for U+03C0\n");
+    EXPECT_EQ(read_file(program.err_path), "tessaline: font file " +
+                                               fixture.font_path("regular.ttf") +
+                                               " has no glyph for U+03C0\n");
     EXPECT_EQ(read_file(program.out_path), "");
 }
 

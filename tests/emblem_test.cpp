@@ -16,6 +16,7 @@
 #include "platform/failure.h"
 #include "platform/fonts.h"
 #include "tests/support/font_fixture.h"
+#include "tests/support/pixels.h"
 #include "tests/support/test_name.h"
 
 namespace {
@@ -74,11 +75,7 @@ class EmblemTest : public testing::Test {
     }
     static void TearDownTestSuite() { fixture.reset(); }
 
-    static CanvasPtr blue_canvas() {
-        CanvasPtr canvas = create_canvas(1800, 1080);
-        clear_canvas(*canvas, blue);
-        return canvas;
-    }
+    static CanvasPtr blue_canvas() { return blank_canvas(blue); }
     static CanvasPtr emblem_at(float scroll) {
         CanvasPtr canvas = blue_canvas();
         draw_emblem_glyph(*canvas, scroll);

@@ -1,6 +1,8 @@
 // Long runs of the real frame loop in a real window: after warm-up, neither the open file
 // descriptors nor the resident memory may grow. TESSALINE_ENDURANCE_FRAMES sets the frames
-// per phase (10,000 unless told otherwise; `make soak` runs many more).
+// per phase (10,000 unless told otherwise; `make soak` runs many more). The loop runs
+// without the 4 ms update limit, on a clock of its own that moves 4 ms a frame: the frames
+// show what the paced program shows, in the time that painting and presenting take.
 #include <gtest/gtest.h>
 // gtest comes before Xlib, whose None and Bool macros would clash with it.
 #include <X11/Xlib.h>
@@ -11,7 +13,7 @@
 #include <string>
 
 #include "app/frame_loop.h"
-#include "tests/support/scene_start.h"
+#include "tests/support/scene.h"
 #include "tests/support/xclient.h"
 #include "tests/support/xvfb.h"
 
@@ -49,22 +51,30 @@ TEST_P(EnduranceTest, NoDescriptorOrMemoryGrowth) {
     XvfbServer server;
     WindowShellPtr window = open_window("Tessaline", 1800, 1080);
     CanvasPtr canvas = create_canvas(1800, 1080);
+    set_update_limit(*window, 0.0);
     {
-        // A tiny window makes presentations cheap: the run measures painting and pacing.
+        // A tiny window makes presentations cheap: the run measures painting.
         XClient client;
         XResizeWindow(client.display(), window_xid(*window), 8, 8);
         client.sync();
     }
-    SceneTimeline timeline = timeline_started_ago(GetParam().start_ms);
+    constexpr WallInstant start{1'000'000, 0};
+    SceneTimeline timeline{start, 0.0f};
+    std::int64_t elapsed_ms = GetParam().start_ms;
     const long frames = frames_per_phase();
     const long warm_up = std::min(1000L, frames / 10);
     std::size_t fds_after_warm_up = 0;
     double rss_after_warm_up = 0;
     for (long i = 0; i < frames; ++i) {
-        ASSERT_TRUE(run_frame_iteration(*window, *canvas, {1800, 1080}, timeline));
+        const WallInstant now = instant_after(start, elapsed_ms);
+        ASSERT_TRUE(run_frame_iteration(*window, *canvas, {1800, 1080}, timeline, &now));
+        ASSERT_EQ(timeline.scroll, scroll_at(static_cast<float>(elapsed_ms))) << "not painted";
+        elapsed_ms += 4;
         // Phases last seconds; the run stays in its phase by starting the phase again.
-        if (phase_at(timeline.scroll) != GetParam().phase)
-            timeline = timeline_started_ago(GetParam().start_ms);
+        if (phase_at(scroll_at(static_cast<float>(elapsed_ms))) != GetParam().phase) {
+            timeline = SceneTimeline{start, 0.0f};
+            elapsed_ms = GetParam().start_ms;
+        }
         if (i == warm_up) {
             fds_after_warm_up = open_fds();
             rss_after_warm_up = resident_mib();

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <algorithm>
 #include <cstdio>
+#include <fnmatch.h>
 #include <unistd.h>
 
 #include "tests/support/font_fixture.h"
@@ -30,24 +31,24 @@ class RunningProgram : public testing::Test {
         ASSERT_NE(window, 0u) << read_file(program.err_path);
         ASSERT_FALSE(wait_process(program, 200ms).has_value()) << read_file(program.err_path);
     }
-    void TearDown() override { kill_process(program); }
-
-    // The program must stop on its own, within a second, with one line of report.
-    void expect_stopped_with_one_line(const std::string& about) {
-        const auto status = wait_process(program, 1s);
+    // The program must stop on its own within seconds (a busy machine may take more than
+    // one), with one line of report matching one of the patterns ("*" is any text).
+    void expect_stopped_with_one_of(const std::vector<std::string>& reports) {
+        const auto status = wait_process(program, 5s);
         ASSERT_TRUE(status.has_value()) << "still running";
         EXPECT_EQ(*status, 1);
         const std::string err = read_file(program.err_path);
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-        EXPECT_EQ(err.rfind("tessaline: ", 0), 0u) << err;
-        EXPECT_NE(err.find(about), std::string::npos) << err;
+        EXPECT_TRUE(std::any_of(reports.begin(), reports.end(), [&](const std::string& report) {
+            return fnmatch(("tessaline: " + report + "\n").c_str(), err.c_str(), 0) == 0;
+        })) << err;
         EXPECT_EQ(read_file(program.out_path), "");
     }
 };
 
 TEST_F(RunningProgram, StopsWhenTheXServerGoesAway) {
     server.stop();
-    expect_stopped_with_one_line("lost the connection to the X server");
+    expect_stopped_with_one_of({"lost the connection to the X server"});
 }
 
 TEST_F(RunningProgram, StopsOnAnXProtocolError) {
@@ -55,20 +56,24 @@ TEST_F(RunningProgram, StopsOnAnXProtocolError) {
     XClient client;
     XDestroyWindow(client.display(), window);
     client.sync();
-    expect_stopped_with_one_line("X error BadDrawable");
+    expect_stopped_with_one_of({"X error BadDrawable (*) in request 72.0"}); // XPutImage
 }
 
 TEST_F(RunningProgram, StopsWhenTheFontFileIsDeleted) {
-    ASSERT_EQ(std::remove(fonts.font_path("regular.ttf").c_str()), 0);
+    const std::string file = fonts.font_path("regular.ttf");
+    ASSERT_EQ(std::remove(file.c_str()), 0);
     // Gone before Fontconfig lists it, the family goes with it; gone after, its read fails.
-    expect_stopped_with_one_line("");
+    expect_stopped_with_one_of({"sans-serif resolves to no font family",
+                                "cannot read font file " + file + ": No such file or directory"});
 }
 
 TEST_F(RunningProgram, StopsWhenTheFontFileIsTruncated) {
-    ASSERT_EQ(truncate(fonts.font_path("regular.ttf").c_str(), 100), 0);
-    // Fontconfig's cache may still list the file (the report names it) or may have been
-    // rebuilt without it (the report names the missing family): either way it stops.
-    expect_stopped_with_one_line("");
+    const std::string file = fonts.font_path("regular.ttf");
+    ASSERT_EQ(truncate(file.c_str(), 100), 0);
+    // Fontconfig's cache may still list the file (FreeType cannot open it) or may have been
+    // rebuilt without it (sans-serif finds no family): either way it stops.
+    expect_stopped_with_one_of({"cannot open font file " + file + " (FreeType error *)",
+                                "sans-serif resolves to no font family"});
 }
 
 } // namespace

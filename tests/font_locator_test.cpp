@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "paint/emblem.h"
 #include "platform/fonts.h"
 #include "tests/support/font_fixture.h"
+#include "tests/support/pixels.h"
 #include "tests/support/test_name.h"
 
 namespace {
@@ -87,6 +89,21 @@ TEST(FixtureFamily, NameWithFontconfigSyntaxListsItsFaces) {
     FontFacePtr face = open_best_face("sans-serif");
     EXPECT_EQ(face_file(*face), fixture.font_path("regular.ttf"));
     close_face(std::move(face));
+}
+
+// In a collection the face Fontconfig lists is opened by its index: face 1, the regular
+// one, not face 0, which is bold and has no "π" for the emblem.
+TEST(FixtureFamily, OpensTheListedFaceOfACollection) {
+    const FontFixture fixture("Tessaline Pair",
+                              {"file=pair.ttc,weight=700,pi=no", "file=pair.ttc"});
+    fixture.use_in_this_process();
+    FontFacePtr face = open_best_face("sans-serif");
+    EXPECT_EQ(face_file(*face), fixture.font_path("pair.ttc"));
+    close_face(std::move(face));
+    const CanvasPtr canvas = blank_canvas(black);
+    EXPECT_NO_THROW(draw_emblem_glyph(*canvas, 0.0f));
+    const auto pixels = canvas_pixels(*canvas);
+    EXPECT_GT(std::count(pixels.begin(), pixels.end(), 0xFFFFFF00u), 1000) << "no glyph drawn";
 }
 
 } // namespace

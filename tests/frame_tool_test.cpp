@@ -4,20 +4,23 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <string>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-#include "app/scene_timeline.h"
 #include "platform/png.h"
 #include "tests/support/process.h"
+#include "tests/support/scene.h"
 #include "tools/frame_options.h"
 
 namespace {
@@ -69,15 +72,29 @@ class FrameTool : public testing::Test {
     }
     void TearDown() override {
         for (const fs::path& at : mounts) umount2(at.c_str(), MNT_DETACH);
+        // A test that failed half-way may have left a directory read-only.
+        std::error_code ignored;
+        for (auto it = fs::recursive_directory_iterator(dir, ignored);
+             it != fs::recursive_directory_iterator(); it.increment(ignored))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
         fs::remove_all(dir);
     }
 
-    // A small file system of our own at `at`, when this process may mount one (as root).
-    bool mount_tmpfs(const fs::path& at, unsigned long flags, const char* options) {
+    // A small file system of our own at `at`. It lives in a mount namespace of this test
+    // process and the tools it starts, so it goes with the process even if the test never
+    // gets to unmount it. Only root may mount: for anyone else the test is skipped, and
+    // says so. Callers return when the test is skipped or failed.
+    void mount_tmpfs(const fs::path& at, unsigned long flags, const char* options) {
+        if (geteuid() != 0) GTEST_SKIP() << "not run as root, so no small file system to fill";
+        static const bool own_namespace =
+            unshare(CLONE_NEWNS) == 0 &&
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        ASSERT_TRUE(own_namespace)
+            << "cannot set up a private mount namespace: " << std::strerror(errno);
         fs::create_directories(at);
-        if (mount("tmpfs", at.c_str(), "tmpfs", flags, options) != 0) return false;
+        ASSERT_EQ(mount("tmpfs", at.c_str(), "tmpfs", flags, options), 0)
+            << "cannot mount a small file system: " << std::strerror(errno);
         mounts.push_back(at);
-        return true;
     }
 
     // Runs the tool with "OUT" standing for `out_name` in the test's directory, expects a
@@ -106,9 +123,7 @@ class FrameTool : public testing::Test {
         CanvasPtr written = read_png(png.string());
         ASSERT_EQ(canvas_width(*written), 1800);
         ASSERT_EQ(canvas_height(*written), 1080);
-        CanvasPtr canvas = create_canvas(1800, 1080);
-        clear_canvas(*canvas, {255, 255, 255, 255});
-        paint_scene(*canvas, elapsed_ms);
+        const CanvasPtr canvas = scene_at(elapsed_ms);
         const auto want = canvas_pixels(*canvas);
         const auto got = canvas_pixels(*written);
         const auto [w, g] = std::mismatch(want.begin(), want.end(), got.begin());
@@ -253,8 +268,8 @@ TEST_F(FrameTool, ForceOntoADirectoryFailsAndLeavesNothingBehind) {
     EXPECT_TRUE(fs::is_empty(out));
 }
 
-// Without any font only the first phase, which draws the emblem glyph, may fail; when it
-// does the failure is one line, status 1, and no file.
+// Without any font only the first phase, which draws the emblem glyph, fails: with the
+// lookup's report in one line, status 1, and no file.
 TEST_F(FrameTool, PainterFailuresAreReportedInOneLine) {
     const fs::path config = dir / "fonts.conf";
     std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
@@ -268,16 +283,34 @@ TEST_F(FrameTool, PainterFailuresAreReportedInOneLine) {
 
     const fs::path early = dir / "early.png";
     const Outcome outcome = run_tool({"1", early.string()}, no_fonts);
-    if (outcome.status == 0) {
-        EXPECT_EQ(outcome.err, "");
-        EXPECT_TRUE(fs::exists(early));
-    } else {
-        EXPECT_EQ(outcome.status, 1);
-        EXPECT_TRUE(one_line(outcome.err)) << outcome.err;
-        EXPECT_EQ(outcome.err.rfind("tessaline-frame: ", 0), 0u) << outcome.err;
-        EXPECT_FALSE(fs::exists(early));
-    }
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "tessaline-frame: sans-serif resolves to no font family\n");
+    EXPECT_FALSE(fs::exists(early));
 }
+
+// A new PNG gets the mode any new file gets under the user's umask, not the private mode
+// of the temporary file it was written as.
+class FrameToolMode : public FrameTool, public testing::WithParamInterface<mode_t> {};
+
+TEST_P(FrameToolMode, FollowsTheUmask) {
+    const fs::path out = dir / "frame.png";
+    char umask_text[8];
+    std::snprintf(umask_text, sizeof umask_text, "%03o", GetParam());
+    ChildProcess child = start_process({"/bin/sh", "-c", "umask $1 && exec \"$0\" 19800 \"$2\"",
+                                        TESSALINE_FRAME_BINARY, umask_text, out.string()});
+    ASSERT_EQ(wait_process(child, 60s), 0) << read_file(child.err_path);
+    struct stat status {};
+    ASSERT_EQ(stat(out.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0666 & ~GetParam()) << "umask " << umask_text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Umasks, FrameToolMode, testing::Values(022, 077, 002),
+                         [](const auto& info) {
+                             char name[16];
+                             std::snprintf(name, sizeof name, "Umask%03o", info.param);
+                             return std::string(name);
+                         });
 
 // ---- sequences ----
 
@@ -374,9 +407,7 @@ TEST_F(FrameTool, RawStreamHoldsEveryFrameAsTheCanvas) {
     constexpr std::size_t frame_bytes = 1800 * 1080 * 4;
     ASSERT_EQ(outcome.out.size(), 3 * frame_bytes);
     for (const auto& [k, elapsed_ms] : {std::pair{0, 19990.0f}, {2, 20010.0f}}) {
-        CanvasPtr canvas = create_canvas(1800, 1080);
-        clear_canvas(*canvas, {255, 255, 255, 255});
-        paint_scene(*canvas, elapsed_ms);
+        const CanvasPtr canvas = scene_at(elapsed_ms);
         const auto pixels = canvas_pixels(*canvas);
         EXPECT_EQ(outcome.out.compare(k * frame_bytes, frame_bytes,
                                       reinterpret_cast<const char*>(pixels.data()), frame_bytes),
@@ -534,7 +565,8 @@ TEST_F(FrameTool, UnwritableDirectoryIsReportedAtTheFirstFrame) {
     // Root writes through permission bits, so it gets a read-only file system instead.
     std::string reason = "Permission denied";
     if (geteuid() == 0) {
-        if (!mount_tmpfs(frames, MS_RDONLY, "size=64k")) GTEST_SKIP() << "cannot mount here";
+        mount_tmpfs(frames, MS_RDONLY, "size=64k");
+        if (HasFatalFailure()) return;
         reason = "Read-only file system";
     } else {
         fs::create_directory(frames);
@@ -546,15 +578,14 @@ TEST_F(FrameTool, UnwritableDirectoryIsReportedAtTheFirstFrame) {
     EXPECT_EQ(outcome.err, "tessaline-frame: cannot write " +
                                (frames / "frame-000000.png").string() + ": " + reason + "\n");
     EXPECT_TRUE(entries(frames).empty());
-    std::error_code ignored; // a read-only mount keeps its bits
-    fs::permissions(frames, fs::perms::owner_all, ignored);
 }
 
 // A disk that fills mid-sequence: the run stops with the reason, leaves only whole frames
 // under their final names and no temporary files.
 TEST_F(FrameTool, FullDiskStopsWithOnlyWholeFramesLeft) {
     const fs::path frames = dir / "frames";
-    if (!mount_tmpfs(frames, 0, "size=64k")) GTEST_SKIP() << "cannot mount a small file system";
+    mount_tmpfs(frames, 0, "size=64k");
+    if (IsSkipped() || HasFatalFailure()) return;
     const Outcome outcome =
         run_tool({"--from", "19800", "--to", "19900", "--fps", "100", "--out", frames.string()});
     EXPECT_EQ(outcome.status, 1);

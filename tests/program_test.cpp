@@ -3,8 +3,7 @@
 // gtest comes before Xlib, whose None and Bool macros would clash with it.
 #include <X11/Xlib.h>
 
-#include "tests/support/process.h"
-#include "tests/support/xclient.h"
+#include "tests/support/program.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -19,16 +18,12 @@ TEST_P(ProgramTest, HoldingEscapeEndsItWithStatus0AndNoOutput) {
     for (const std::string& arg : GetParam()) argv.push_back(arg); // arguments change nothing
     ChildProcess program = start_process(argv);
     XClient client;
-    const ::Window window = client.find_window("Tessaline", 10s);
-    ASSERT_NE(window, 0u) << read_file(program.err_path);
-    ASSERT_TRUE(client.focus_when_viewable(window, 10s));
+    ::Window window = 0;
+    ASSERT_TRUE(find_and_focus(client, program, window));
 
     // Let it run a little, then hold Escape until it is gone.
     EXPECT_FALSE(wait_process(program, 300ms).has_value());
-    client.key(0xFF1B, true);
-    const auto status = wait_process(program, 10s);
-    client.key(0xFF1B, false);
-    kill_process(program);
+    const auto status = hold_escape_until_exit(client, program);
     ASSERT_TRUE(status.has_value()) << "still running after Escape was held";
     EXPECT_EQ(*status, 0);
     EXPECT_EQ(read_file(program.out_path), "");
@@ -43,7 +38,6 @@ TEST(ProgramWithoutDisplay, StopsWithOneLineAndNonZeroStatus) {
     for (const std::string& display : {std::string("DISPLAY"), std::string("DISPLAY=:")}) {
         ChildProcess program = start_process({TESSALINE_BINARY}, {display});
         const auto status = wait_process(program, 10s);
-        kill_process(program);
         ASSERT_TRUE(status.has_value());
         EXPECT_NE(*status, 0);
         const std::string err = read_file(program.err_path);
@@ -57,7 +51,6 @@ TEST(ProgramWithoutDisplay, RefusedConnectionStopsIt) {
     ChildProcess program =
         start_process({TESSALINE_BINARY}, {std::string("DISPLAY=") + unreachable_display});
     const auto status = wait_process(program, 10s);
-    kill_process(program);
     ASSERT_TRUE(status.has_value());
     EXPECT_NE(*status, 0);
     EXPECT_NE(read_file(program.err_path).find("cannot open display"), std::string::npos);

@@ -5,22 +5,15 @@
 
 #include <array>
 
-#include "app/scene_timeline.h"
 #include "paint/chevrons.h"
 #include "paint/star_chevron.h"
-#include "tests/support/pixels.h"
+#include "tests/support/scene.h"
 
 namespace {
 
 constexpr std::uint32_t chevron_blue = word_of({0x00, 0x33, 0x99, 255});
 constexpr std::uint32_t figure_yellow = word_of({0xFF, 0xCC, 0x00, 255});
 constexpr std::uint32_t lone_blue = word_of({0x14, 0x00, 0xF0, 255});
-
-CanvasPtr scene_at(float elapsed_ms) {
-    CanvasPtr canvas = blank_canvas(white);
-    paint_scene(*canvas, elapsed_ms);
-    return canvas;
-}
 
 // What lies beneath the star chevron and the lone walker in the last two phases.
 CanvasPtr background() {

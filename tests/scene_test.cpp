@@ -1,13 +1,13 @@
-// The whole picture at chosen elapsed times: which flags lie where. Probes keep clear of
-// antialiased edges, of the lone walker at x = 1125 and of the emblem glyph right of
-// scroll + 810 around the baseline y = 600.
+// The whole picture at chosen elapsed times: which flags lie where, and where the emblem
+// glyph stands. The flag probes keep clear of antialiased edges, of the lone walker at
+// x = 1125 and of the emblem glyph right of scroll + 810 around the baseline y = 600.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "app/scene_timeline.h"
-#include "tests/support/pixels.h"
+#include "tests/support/scene.h"
 
 namespace {
 
@@ -20,14 +20,6 @@ constexpr std::uint32_t r_red = 0xFFFF1E26, r_orange = 0xFFFF941E, r_yellow = 0x
                         r_green = 0xFF06BD00, r_purple = 0xFF760088;
 constexpr std::uint32_t brown = 0xFF945516, light_blue = 0xFF74D7EE, pink = 0xFFFFAFC8,
                         yellow = 0xFFFDD817, purple = 0xFF760088;
-
-// The canvas the program presents at that time: cleared to white, then the scene.
-CanvasPtr scene_at(float elapsed_ms) {
-    CanvasPtr canvas = create_canvas(1800, 1080);
-    clear_canvas(*canvas, {255, 255, 255, 255});
-    paint_scene(*canvas, elapsed_ms);
-    return canvas;
-}
 
 struct SceneCase {
     std::string name;
@@ -157,6 +149,53 @@ TEST(Scene, SixChevronsEnterWithTheirTipAtTheLeftEdge) {
         for (int c = 0; c < 3; ++c)
             EXPECT_LT(channel(pixel_at(*after, 0, y), c), channel(pixel_at(*before, 0, y), c));
     }
+}
+
+// The pixels where a frame differs from the same frame without the emblem glyph.
+struct Box {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1; // inclusive
+    int yellow = 0;                                             // pixels of pure #FFFF00
+    bool empty() const { return right < 0; }
+};
+
+Box glyph_box(float elapsed_ms) {
+    const CanvasPtr with = scene_at(elapsed_ms);
+    CanvasPtr without = blank_canvas({0xFF, 0xFF, 0xFF, 255});
+    paint_scene_without_emblem(*without, elapsed_ms);
+    Box box;
+    for (int y = 0; y < 1080; ++y)
+        for (int x = 0; x < 1800; ++x) {
+            if (pixel_at(*with, x, y) == pixel_at(*without, x, y)) continue;
+            box.left = std::min(box.left, x), box.right = std::max(box.right, x);
+            box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y);
+            box.yellow += pixel_at(*with, x, y) == 0xFFFFFF00;
+        }
+    return box;
+}
+
+// The yellow "π" stands with its pen at (scroll + 810, 600) and moves with the scroll: a
+// pixel for every two milliseconds, the same glyph each time.
+TEST(Scene, TheEmblemGlyphStandsWhereTheScrollPutsItsPen) {
+    const Box first = glyph_box(1); // scroll 0.5: the pen at x = 810.5
+    ASSERT_FALSE(first.empty());
+    EXPECT_GE(first.left, 810);
+    EXPECT_LT(first.left, 830);               // right of the pen, by the glyph's bearing
+    EXPECT_GT(first.right - first.left, 100); // a glyph of 240 pixels to the em
+    EXPECT_GE(first.bottom, 595);             // the baseline; the curled leg a little below
+    EXPECT_LE(first.bottom, 606);
+    EXPECT_GT(first.yellow, 1000);
+    for (const int later : {201, 1001}) {
+        SCOPED_TRACE(testing::Message() << "at " << later << " ms");
+        const Box box = glyph_box(static_cast<float>(later));
+        const int moved = (later - 1) / 2;
+        EXPECT_EQ(box.left, first.left + moved);
+        EXPECT_EQ(box.right, first.right + moved);
+        EXPECT_EQ(box.top, first.top);
+        EXPECT_EQ(box.bottom, first.bottom);
+        EXPECT_EQ(box.yellow, first.yellow);
+    }
+    // Past x = 1800 the glyph has left the canvas.
+    EXPECT_TRUE(glyph_box(2000).empty());
 }
 
 } // namespace

@@ -13,13 +13,6 @@ namespace {
 
 constexpr std::uint32_t below = 0xFF405060;
 
-CanvasPtr canvas_of(std::uint32_t word) {
-    CanvasPtr canvas = create_canvas(1800, 1080);
-    auto pixels = canvas_pixels_mut(*canvas);
-    std::fill(pixels.begin(), pixels.end(), word);
-    return canvas;
-}
-
 constexpr std::array<Rgba, 3> three{
     {{0x00, 0x33, 0x99, 255}, {0xFF, 0x94, 0x1E, 255}, {0x06, 0xBD, 0x00, 255}}};
 constexpr std::array<std::uint32_t, 3> three_words{0xFF003399, 0xFFFF941E, 0xFF06BD00};

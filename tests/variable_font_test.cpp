@@ -1,14 +1,14 @@
 // Variable fonts: Fontconfig lists each named instance as a face of its own, all sharing one
 // OS/2 table, so an instance's weight, width and slant come from its own coordinates. The
-// masters of the fixture font are visibly narrower or wider than its default, so a wrong
+// masters of the fixture fonts are visibly narrower or wider than their default, so a wrong
 // instance shows in the picture.
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-#include "app/scene_timeline.h"
 #include "platform/fonts.h"
 #include "tests/support/font_fixture.h"
+#include "tests/support/scene.h"
 #include "tests/support/test_name.h"
 
 namespace {
@@ -19,8 +19,8 @@ constexpr long instance(long number) {
 
 struct VariableCase {
     const char* what;
-    std::vector<std::string> settings; // for tests/fixtures/make_variable_font.py
-    long chosen;                       // the face index expected to be opened
+    std::string face; // the variable font as tests/fixtures/faces.txt lists it
+    long chosen;      // the face index expected to be opened
 };
 void PrintTo(const VariableCase& c, std::ostream* os) {
     *os << c.what;
@@ -28,8 +28,7 @@ void PrintTo(const VariableCase& c, std::ostream* os) {
 class VariableFamilyTest : public testing::TestWithParam<VariableCase> {};
 
 TEST_P(VariableFamilyTest, OpensTheBestRegularInstance) {
-    const FontFixture fixture("Tessaline Variable",
-                              VariableFont{"variable.ttf", GetParam().settings});
+    const FontFixture fixture("Tessaline Variable", {GetParam().face});
     fixture.use_in_this_process();
     FontFacePtr face = open_best_face("sans-serif");
     EXPECT_EQ(face_file(*face), fixture.font_path("variable.ttf"));
@@ -40,30 +39,30 @@ TEST_P(VariableFamilyTest, OpensTheBestRegularInstance) {
 // The instance at the default coordinates is listed as face 0, which keeps its OS/2 values.
 INSTANTIATE_TEST_SUITE_P(
     Families, VariableFamilyTest,
-    testing::Values(VariableCase{"regular among light, bold and condensed",
-                                 {"instance=Light:300:100", "instance=Regular:400:100",
-                                  "instance=Bold:700:100", "instance=Condensed:400:75"},
-                                 0},
-                    VariableCase{"regular last",
-                                 {"instance=Bold:700:100", "instance=Light:300:100",
-                                  "instance=Condensed:400:75", "instance=Regular:400:100"},
-                                 0},
-                    VariableCase{"regular second",
-                                 {"instance=Condensed:400:75", "instance=Regular:400:100",
-                                  "instance=Light:300:100", "instance=Bold:700:100"},
-                                 0},
-                    VariableCase{"without 400, the 500 instance",
-                                 {"default=350:100", "instance=Light:300:100",
-                                  "instance=Bold:700:100", "instance=Medium:500:100"},
-                                 instance(3)},
-                    VariableCase{
-                        "without 400 or 500, the nearest lighter instance",
-                        {"default=250:100", "instance=Bold:700:100", "instance=Light:300:100"},
-                        instance(2)},
-                    VariableCase{"only condensed, the widest instance",
-                                 {"default=400:62.5", "instance=Condensed:400:75",
-                                  "instance=SemiCondensed:400:87.5"},
-                                 instance(2)}),
+    testing::Values(
+        VariableCase{"regular among light, bold and condensed",
+                     "file=variable.ttf,variable=400:100,"
+                     "instances=Light:300:100/Regular:400:100/Bold:700:100/Condensed:400:75",
+                     0},
+        VariableCase{"regular last",
+                     "file=variable.ttf,variable=400:100,"
+                     "instances=Bold:700:100/Light:300:100/Condensed:400:75/Regular:400:100",
+                     0},
+        VariableCase{"regular second",
+                     "file=variable.ttf,variable=400:100,"
+                     "instances=Condensed:400:75/Regular:400:100/Light:300:100/Bold:700:100",
+                     0},
+        VariableCase{"without 400, the 500 instance",
+                     "file=variable.ttf,variable=350:100,"
+                     "instances=Light:300:100/Bold:700:100/Medium:500:100",
+                     instance(3)},
+        VariableCase{"without 400 or 500, the nearest lighter instance",
+                     "file=variable.ttf,variable=250:100,instances=Bold:700:100/Light:300:100",
+                     instance(2)},
+        VariableCase{"only condensed, the widest instance",
+                     "file=variable.ttf,variable=400:62.5,"
+                     "instances=Condensed:400:75/SemiCondensed:400:87.5",
+                     instance(2)}),
     [](const auto& info) { return test_name(info.param.what); });
 
 // The program's first frame from the variable family is the frame from the static face its
@@ -71,18 +70,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(VariableFamily, FirstFrameEqualsTheStaticFace) {
     const auto first_frame = [](const FontFixture& fixture) {
         fixture.use_in_this_process();
-        CanvasPtr canvas = create_canvas(1800, 1080);
-        clear_canvas(*canvas, {255, 255, 255, 255});
-        paint_scene(*canvas, 1.0f);
+        const CanvasPtr canvas = scene_at(1.0f);
         const auto pixels = canvas_pixels(*canvas);
         return std::vector<std::uint32_t>(pixels.begin(), pixels.end());
     };
     const FontFixture variable(
         "Tessaline Variable",
-        VariableFont{"variable.ttf",
-                     {"instance=Bold:700:100", "instance=Light:300:100",
-                      "instance=Condensed:400:75", "instance=Regular:400:100"}});
-    const FontFixture fixed("Tessaline Static", {"file=regular.ttf"});
+        {"file=variable.ttf,variable=400:100,"
+         "instances=Bold:700:100/Light:300:100/Condensed:400:75/Regular:400:100"});
+    const FontFixture fixed("Tessaline Sans", {"file=regular.ttf"});
     const std::vector<std::uint32_t> from_variable = first_frame(variable);
     const std::vector<std::uint32_t> from_static = first_frame(fixed);
     std::size_t differ = 0;

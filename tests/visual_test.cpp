@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/scene_timeline.h"
 #include "platform/window.h"
+#include "tests/support/scene.h"
 #include "tests/support/xclient.h"
 #include "tests/support/xvfb.h"
 
@@ -30,9 +30,7 @@ Screenshot screenshot(const std::vector<std::string>& arguments, float elapsed_m
                       CanvasPtr& canvas) {
     XvfbServer server(arguments.front(), {arguments.begin() + 1, arguments.end()});
     WindowShellPtr shell = open_window("Tessaline", 1800, 1080);
-    canvas = create_canvas(1800, 1080);
-    clear_canvas(*canvas, {255, 255, 255, 255});
-    paint_scene(*canvas, elapsed_ms);
+    canvas = scene_at(elapsed_ms);
     show_pixels(*shell, canvas_pixels(*canvas), 1800, 1080);
     sync_window(*shell);
 

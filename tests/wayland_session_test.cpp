@@ -12,9 +12,8 @@
 #include <unistd.h>
 
 #include "platform/png.h"
-#include "tests/support/font_fixture.h"
 #include "tests/support/process.h"
-#include "tests/support/scene_start.h"
+#include "tests/support/scene.h"
 #include "tests/support/weston.h"
 #include "tests/support/xclient.h"
 
@@ -104,8 +103,7 @@ TEST_F(WaylandSession, TheFrameLoopShowsTheFramesAndOutlastsTheCloseRequest) {
 
 // The program itself: its window appears at its size and the close request does not end it.
 TEST_F(WaylandSession, TheProgramRunsOnThroughTheCloseRequest) {
-    const FontFixture fonts("Tessaline Session Sans", {"file=regular.ttf"});
-    ChildProcess program = start_process({TESSALINE_BINARY}, {fonts.environment()});
+    ChildProcess program = start_process({TESSALINE_BINARY});
     const ::Window window = client.find_window("Tessaline", 10s);
     ASSERT_NE(window, 0u) << read_file(program.err_path);
     XWindowAttributes attributes{};

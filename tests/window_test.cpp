@@ -4,8 +4,10 @@
 // gtest comes before Xlib, whose None and Bool macros would clash with it.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <algorithm>
 #include <csignal>
 #include <sys/time.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -50,7 +52,24 @@ class WindowShellTest : public testing::Test {
         ASSERT_TRUE(client.focus_when_viewable(xid, 5s));
         present();
     }
+
+    // The gaps between the pacing points of `count` presentations, each after `work`.
+    std::vector<double> pacing_gaps(int count, std::chrono::milliseconds work = 0ms) {
+        std::vector<double> gaps;
+        present();
+        for (int i = 0; i < count; ++i) {
+            const double previous = last_pacing_point(*shell);
+            if (work > 0ms) std::this_thread::sleep_for(work);
+            present();
+            gaps.push_back(last_pacing_point(*shell) - previous);
+        }
+        return gaps;
+    }
 };
+
+// Pacing points lie at least the limit apart; the nanosecond rounding of a sleep may take
+// off a nanosecond.
+constexpr double limit_less_rounding = 0.004 - 1e-9;
 
 TEST_F(WindowShellTest, AsksForTheFixedSizeTitleAndDeleteProtocol) {
     EXPECT_EQ(window_size(*shell).width, 1800u);
@@ -110,21 +129,21 @@ TEST_F(WindowShellTest, ShowsThePixelsExactly) {
 
 TEST_F(WindowShellTest, EscapeHeldThroughAPresentationIsHeld) {
     focus();
-    EXPECT_FALSE(is_key_held(*shell, keysym_escape));
-    client.key(keysym_escape, true);
+    EXPECT_FALSE(is_key_held(*shell, escape_keysym));
+    client.key(escape_keysym, true);
     present();
-    EXPECT_TRUE(is_key_held(*shell, keysym_escape));
-    client.key(keysym_escape, false);
+    EXPECT_TRUE(is_key_held(*shell, escape_keysym));
+    client.key(escape_keysym, false);
     present();
-    EXPECT_FALSE(is_key_held(*shell, keysym_escape));
+    EXPECT_FALSE(is_key_held(*shell, escape_keysym));
 }
 
 TEST_F(WindowShellTest, PressAndReleaseHandledTogetherLeaveTheKeyReleased) {
     focus();
-    client.key(keysym_escape, true);
-    client.key(keysym_escape, false);
+    client.key(escape_keysym, true);
+    client.key(escape_keysym, false);
     present();
-    EXPECT_FALSE(is_key_held(*shell, keysym_escape));
+    EXPECT_FALSE(is_key_held(*shell, escape_keysym));
 }
 
 TEST_F(WindowShellTest, OtherKeysAreNotEscape) {
@@ -133,7 +152,7 @@ TEST_F(WindowShellTest, OtherKeysAreNotEscape) {
     client.key(0xFF0D, true); // Return
     present();
     EXPECT_TRUE(is_key_held(*shell, 'a'));
-    EXPECT_FALSE(is_key_held(*shell, keysym_escape));
+    EXPECT_FALSE(is_key_held(*shell, escape_keysym));
     client.key('a', false);
     client.key(0xFF0D, false);
 }
@@ -150,14 +169,14 @@ TEST_F(WindowShellTest, CloseRequestIsRecordedAndEndsThatRoundOfEvents) {
     request.xclient.data.l[1] = CurrentTime;
     XSendEvent(d, xid, False, NoEventMask, &request);
     client.sync();
-    client.key(keysym_escape, true); // queued behind the request
+    client.key(escape_keysym, true); // queued behind the request
 
     present();
     EXPECT_TRUE(close_requested(*shell));
-    EXPECT_FALSE(is_key_held(*shell, keysym_escape)); // left for the next presentation
+    EXPECT_FALSE(is_key_held(*shell, escape_keysym)); // left for the next presentation
     present();
-    EXPECT_TRUE(is_key_held(*shell, keysym_escape));
-    client.key(keysym_escape, false);
+    EXPECT_TRUE(is_key_held(*shell, escape_keysym));
+    client.key(escape_keysym, false);
 
     // The window stays open and keeps showing pictures.
     XWindowAttributes attributes{};
@@ -185,12 +204,28 @@ TEST_F(WindowShellTest, AResizedWindowGetsThePictureStretched) {
     XDestroyImage(image);
 }
 
-TEST_F(WindowShellTest, PresentationsAreAtLeast4msApart) {
+TEST_F(WindowShellTest, LightWorkIsPacedTo4msApartAndNoMore) {
     shrink();
-    const double start = monotonic_seconds();
-    for (int i = 0; i < 11; ++i) present();
-    // Eleven pacing points, each at least 4 ms after the one before, the first after `start`.
-    EXPECT_GE(monotonic_seconds() - start, 0.040);
+    const std::vector<double> gaps = pacing_gaps(20);
+    for (const double gap : gaps) EXPECT_GE(gap, limit_less_rounding);
+    // A busy machine may wake a sleep late, but not every one: the shortest gap shows what
+    // pacing itself waits.
+    EXPECT_LT(*std::min_element(gaps.begin(), gaps.end()), 0.006);
+}
+
+TEST_F(WindowShellTest, ASlowIterationIsShownWithoutASleep) {
+    shrink();
+    // After 10 ms of work nothing is left to wait: the pacing point follows the call at
+    // once. The least of a few tries, since a busy machine may delay any one of them.
+    double least = 1.0;
+    for (int i = 0; i < 5; ++i) {
+        present();
+        std::this_thread::sleep_for(10ms);
+        const double called = monotonic_seconds();
+        present();
+        least = std::min(least, last_pacing_point(*shell) - called);
+    }
+    EXPECT_LT(least, 0.002);
 }
 
 TEST_F(WindowShellTest, SignalsDoNotCutThePacingShort) {
@@ -201,12 +236,11 @@ TEST_F(WindowShellTest, SignalsDoNotCutThePacingShort) {
     sigaction(SIGALRM, &action, nullptr); // no SA_RESTART: the sleep really is interrupted
     const itimerval every_ms{{0, 1000}, {0, 1000}};
     setitimer(ITIMER_REAL, &every_ms, nullptr);
-    const double start = monotonic_seconds();
-    EXPECT_NO_THROW(for (int i = 0; i < 11; ++i) present());
-    const double took = monotonic_seconds() - start;
+    std::vector<double> gaps;
+    EXPECT_NO_THROW(gaps = pacing_gaps(10));
     const itimerval off{};
     setitimer(ITIMER_REAL, &off, nullptr);
-    EXPECT_GE(took, 0.040);
+    for (const double gap : gaps) EXPECT_GE(gap, limit_less_rounding);
 }
 
 TEST_F(WindowShellTest, TooFewPixelsFail) {

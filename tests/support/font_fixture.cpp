@@ -1,64 +1,55 @@
 #include "tests/support/font_fixture.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fontconfig/fontconfig.h>
 #include <fstream>
 #include <stdexcept>
+#include <utility>
 
-#include "tests/support/process.h"
+namespace fs = std::filesystem;
 
 namespace {
-// /usr/bin/python3 is Debian's, with python3-fonttools; another python3 may lack fontTools.
-constexpr const char* python = "/usr/bin/python3";
-constexpr const char* dejavu_dir = "/usr/share/fonts/truetype/dejavu";
+// The value of "file=" in a face's settings.
+std::string file_of(const std::string& face) {
+    const auto at = face.find("file=");
+    if (at == std::string::npos) throw std::runtime_error("fixture face without file=: " + face);
+    const auto from = at + 5;
+    return face.substr(from, face.find(',', from) - from);
+}
 } // namespace
 
 FontFixture::FontFixture(const std::string& family, const std::vector<std::string>& faces,
                          const std::string& rules) {
-    make_directories();
-    if (!faces.empty()) {
-        std::vector<std::string> argv{python, TESSALINE_FIXTURES_DIR "/make_font.py", dejavu_dir,
-                                      fonts_dir_, family};
-        argv.insert(argv.end(), faces.begin(), faces.end());
-        run_maker(argv);
+    // Faces naming one file are one collection, built under their settings joined by " + ".
+    std::vector<std::pair<std::string, std::string>> files; // file, built under
+    for (const std::string& face : faces) {
+        const std::string file = file_of(face);
+        auto same = files.begin();
+        while (same != files.end() && same->first != file) ++same;
+        if (same == files.end())
+            files.emplace_back(file, face);
+        else
+            same->second += " + " + face;
     }
-    write_config(family, rules);
-}
+    std::vector<std::pair<fs::path, std::string>> copies; // built file, copy's name
+    for (const auto& [file, key] : files) {
+        const fs::path built = fs::path(TESSALINE_FIXTURE_FACES) / family / key / file;
+        if (!fs::exists(built))
+            throw std::runtime_error("the fixture font \"" + family + " | " + key +
+                                     "\" is not built; list it in tests/fixtures/faces.txt");
+        copies.emplace_back(built, file);
+    }
 
-FontFixture::FontFixture(const std::string& family, const VariableFont& font) {
-    make_directories();
-    std::vector<std::string> argv{python,     TESSALINE_FIXTURES_DIR "/make_variable_font.py",
-                                  dejavu_dir, fonts_dir_,
-                                  family,     font.file};
-    argv.insert(argv.end(), font.settings.begin(), font.settings.end());
-    run_maker(argv);
-    write_config(family, "");
-}
-
-void FontFixture::make_directories() {
     std::string root = "/tmp/tessaline-fonts-XXXXXX";
     if (!mkdtemp(root.data())) throw std::runtime_error("mkdtemp failed");
     root_ = root;
     fonts_dir_ = root_ + "/fonts";
     config_file_ = root_ + "/fonts.conf";
-    std::filesystem::create_directory(fonts_dir_);
-}
+    fs::create_directory(fonts_dir_);
 
-void FontFixture::run_maker(const std::vector<std::string>& argv) {
-    ChildProcess maker = start_process(argv);
-    const auto status = wait_process(maker, std::chrono::seconds(60));
-    kill_process(maker);
-    const std::string errors = read_file(maker.err_path);
-    if (status != 0) {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-        throw std::runtime_error(argv[1] + " failed: " + errors);
-    }
-}
+    for (const auto& [built, file] : copies) fs::copy_file(built, font_path(file));
 
-void FontFixture::write_config(const std::string& family, const std::string& rules) {
     std::ofstream config(config_file_);
     config << "<?xml version=\"1.0\"?>\n"
               "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
@@ -73,7 +64,7 @@ void FontFixture::write_config(const std::string& family, const std::string& rul
 
 FontFixture::~FontFixture() {
     std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
+    fs::remove_all(root_, ignored);
 }
 
 void FontFixture::use_in_this_process() const {

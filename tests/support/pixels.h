@@ -1,5 +1,6 @@
 #pragma once
 // Reading pixels of a canvas in tests.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -29,6 +30,14 @@ inline constexpr Rgba black{0x00, 0x00, 0x00, 255};
 inline CanvasPtr blank_canvas(Rgba background) {
     CanvasPtr canvas = create_canvas(1800, 1080);
     clear_canvas(*canvas, background);
+    return canvas;
+}
+
+// A 1800 x 1080 canvas whose every pixel holds one word, premultiplied or not.
+inline CanvasPtr canvas_of(std::uint32_t word) {
+    CanvasPtr canvas = create_canvas(1800, 1080);
+    auto pixels = canvas_pixels_mut(*canvas);
+    std::fill(pixels.begin(), pixels.end(), word);
     return canvas;
 }
 

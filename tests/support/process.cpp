@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -29,6 +30,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
 }
 
 ChildProcess::~ChildProcess() {
+    kill_process(*this);
     if (!out_path.empty()) unlink(out_path.c_str());
     if (!err_path.empty()) unlink(err_path.c_str());
 }
@@ -38,9 +40,11 @@ ChildProcess start_process(const std::vector<std::string>& argv,
     ChildProcess child;
     child.out_path = temp_path("out");
     child.err_path = temp_path("err");
+    const pid_t parent = getpid();
     child.pid = fork();
     if (child.pid < 0) throw std::runtime_error("fork failed");
     if (child.pid == 0) {
+        end_with_parent(parent);
         for (const std::string& change : env_changes) {
             const auto eq = change.find('=');
             if (eq == std::string::npos)
@@ -82,6 +86,11 @@ void kill_process(ChildProcess& child) {
     while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
     }
     child.pid = -1;
+}
+
+void end_with_parent(pid_t parent) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127); // the parent died before the signal was armed
 }
 
 std::string read_file(const std::string& path) {

@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
-// A started child and the files its output is captured in; the files go with the object.
+// A started child and the files its output is captured in. The child ends with the object
+// (killed and reaped by its process id, should it still run), and also when the test
+// process itself dies, so that no child outlives its test.
 struct ChildProcess {
     pid_t pid = -1;
     std::string out_path; // captured standard output
@@ -30,3 +32,6 @@ std::optional<int> wait_process(ChildProcess& child, std::chrono::milliseconds t
 void kill_process(ChildProcess& child);
 
 std::string read_file(const std::string& path);
+
+// Called in a freshly forked child: it is killed when `parent` (the test process) dies.
+void end_with_parent(pid_t parent);

@@ -1,3 +1,6 @@
+// gtest comes before Xlib, whose None and Bool macros would clash with it.
+#include <gtest/gtest.h>
+
 #include "tests/support/xclient.h"
 
 #include <X11/Xutil.h>
@@ -5,12 +8,26 @@
 #include <stdexcept>
 #include <thread>
 
+namespace {
+int fail_the_test(Display* display, XErrorEvent* error) {
+    char text[128] = "";
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    ADD_FAILURE() << "X error " << text << " in request " << int{error->request_code} << "."
+                  << int{error->minor_code};
+    return 0;
+}
+} // namespace
+
 XClient::XClient() : display_(XOpenDisplay(nullptr)) {
     if (!display_) throw std::runtime_error("test client cannot open the display");
+    previous_handler_ = XSetErrorHandler(fail_the_test);
 }
 
 XClient::~XClient() {
-    if (display_) XCloseDisplay(display_);
+    if (!display_) return;
+    XSync(display_, False); // errors still on their way are reported while the handler is ours
+    XSetErrorHandler(previous_handler_);
+    XCloseDisplay(display_);
 }
 
 namespace {
@@ -57,5 +74,15 @@ bool XClient::focus_when_viewable(::Window window, std::chrono::milliseconds tim
 void XClient::key(unsigned long keysym, bool press) {
     const KeyCode code = XKeysymToKeycode(display_, keysym);
     XTestFakeKeyEvent(display_, code, press ? True : False, CurrentTime);
+    XSync(display_, False);
+}
+
+void XClient::move_pointer(int x, int y) {
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
+    XSync(display_, False);
+}
+
+void XClient::button(unsigned button, bool press) {
+    XTestFakeButtonEvent(display_, button, press ? True : False, CurrentTime);
     XSync(display_, False);
 }

@@ -1,5 +1,7 @@
 #include "tests/support/xvfb.h"
 
+#include "tests/support/process.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -12,9 +14,11 @@
 XvfbServer::XvfbServer(const std::string& screen, const std::vector<std::string>& arguments) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
+        end_with_parent(parent);
         // The write end must survive exec; Xvfb reports its display number on it.
         const int out = dup(fds[1]);
         const int quiet = open("/dev/null", O_WRONLY);
