@@ -55,12 +55,15 @@ bench: configure
 install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)
 
-# The README's gallery: one picture per phase, rendered small by tessaline-frame.
+# The README's gallery: one picture per phase, rendered small by tessaline-frame, and above
+# it the first 25 seconds as an animation.
 GALLERY_MS = 5000 16000 19800 22000
+PREVIEW = --size 450x270 --from 0 --to 25000 --fps 15
 docs: build
 	@rm -f docs/frame-*.png
 	@for ms in $(GALLERY_MS); do \
 	  $(BUILD)/tessaline-frame --size 450x270 $$ms docs/frame-$$ms.png || exit 1; done
+	@$(BUILD)/tessaline-frame --force $(PREVIEW) --webp docs/preview.webp
 
 clean:
 	@rm -rf $(BUILD) $(SANITIZED)
