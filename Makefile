@@ -45,11 +45,12 @@ sanitized: deps
 	@cmake --build $(SANITIZED) -j $(JOBS)
 
 bench: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target tessaline_bench tessaline_frame_rate
+	@cmake --build $(BUILD) -j $(JOBS) --target tessaline_bench tessaline_frame_rate tessaline-frame
 	@$(BUILD)/bench/tessaline_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true \
 	  --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json >/dev/null
 	@python3 scripts/bench-table $(BUILD)/bench.json
 	@$(BUILD)/bench/tessaline_frame_rate
+	@python3 scripts/bench-export $(BUILD)/tessaline-frame --rounds 1
 
 # The programs, the desktop entry and the man pages under PREFIX.
 install: build
