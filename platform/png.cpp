@@ -42,10 +42,10 @@ void put_chunk(std::vector<std::uint8_t>& out, const char (&type)[5],
 }
 
 // Each row as PNG stores it: filter type 0 (none), then red, green, blue (and alpha) bytes.
-std::vector<std::uint8_t> scanlines(std::span<const std::uint32_t> pixels, std::size_t width,
-                                    std::size_t height, bool opaque) {
+void scanlines(std::span<const std::uint32_t> pixels, std::size_t width, std::size_t height,
+               bool opaque, std::vector<std::uint8_t>& rows) {
     const std::size_t channels = opaque ? 3 : 4;
-    std::vector<std::uint8_t> rows(height * (1 + width * channels));
+    rows.resize(height * (1 + width * channels));
     std::uint8_t* out = rows.data();
     for (std::size_t y = 0; y < height; ++y) {
         *out++ = 0;
@@ -60,24 +60,40 @@ std::vector<std::uint8_t> scanlines(std::span<const std::uint32_t> pixels, std::
             if (!opaque) *out++ = static_cast<std::uint8_t>(alpha);
         }
     }
-    return rows;
 }
 
 } // namespace
 
-std::vector<std::uint8_t> encode_png(const Canvas& canvas) {
+struct PngEncoder {
+    CompressorPtr compressor;
+    std::vector<std::uint8_t> rows, stream, png;
+};
+
+void PngEncoderDeleter::operator()(PngEncoder* encoder) const noexcept {
+    delete encoder;
+}
+
+PngEncoderPtr make_png_encoder() {
+    PngEncoderPtr encoder(new PngEncoder{});
+    encoder->compressor.reset(libdeflate_alloc_compressor(compression_level));
+    if (!encoder->compressor) throw std::bad_alloc();
+    return encoder;
+}
+
+std::span<const std::uint8_t> encode_png(PngEncoder& encoder, const Canvas& canvas) {
     const auto pixels = canvas_pixels(canvas);
     const auto width = static_cast<std::size_t>(canvas_width(canvas));
     const auto height = static_cast<std::size_t>(canvas_height(canvas));
     const bool opaque =
         std::all_of(pixels.begin(), pixels.end(), [](std::uint32_t w) { return w >> 24 == 0xFF; });
-    const std::vector<std::uint8_t> rows = scanlines(pixels, width, height, opaque);
+    std::vector<std::uint8_t>& rows = encoder.rows;
+    scanlines(pixels, width, height, opaque, rows);
 
-    const CompressorPtr compressor(libdeflate_alloc_compressor(compression_level));
-    if (!compressor) throw std::bad_alloc();
-    std::vector<std::uint8_t> stream(libdeflate_zlib_compress_bound(compressor.get(), rows.size()));
-    const std::size_t stream_size = libdeflate_zlib_compress(
-        compressor.get(), rows.data(), rows.size(), stream.data(), stream.size());
+    libdeflate_compressor* compressor = encoder.compressor.get();
+    std::vector<std::uint8_t>& stream = encoder.stream;
+    stream.resize(libdeflate_zlib_compress_bound(compressor, rows.size()));
+    const std::size_t stream_size = libdeflate_zlib_compress(compressor, rows.data(), rows.size(),
+                                                             stream.data(), stream.size());
     if (stream_size == 0) throw Failure("cannot compress the picture");
 
     std::vector<std::uint8_t> header;
@@ -86,8 +102,8 @@ std::vector<std::uint8_t> encode_png(const Canvas& canvas) {
     // 8 bits a channel, RGB (2) or RGBA (6), deflate, adaptive filtering, no interlace.
     header.insert(header.end(), {8, static_cast<std::uint8_t>(opaque ? 2 : 6), 0, 0, 0});
 
-    std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    png.reserve(png.size() + stream_size + 64);
+    std::vector<std::uint8_t>& png = encoder.png;
+    png.assign({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
     put_chunk(png, "IHDR", header);
     put_chunk(png, "IDAT", std::span(stream).first(stream_size));
     put_chunk(png, "IEND", {});
@@ -95,7 +111,7 @@ std::vector<std::uint8_t> encode_png(const Canvas& canvas) {
 }
 
 void write_png(const Canvas& canvas, const std::string& path) {
-    write_whole_file(path, encode_png(canvas));
+    write_whole_file(path, encode_png(*make_png_encoder(), canvas));
 }
 
 CanvasPtr read_png(const std::string& path) {

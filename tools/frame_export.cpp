@@ -101,8 +101,9 @@ struct ProgressBar {
 // What one worker renders with, and what it made of its frame until it delivers it.
 struct WorkerState {
     FrameRenderer renderer;
+    PngEncoderPtr encoder;
     const Canvas* picture = nullptr;
-    std::vector<std::uint8_t> png;
+    std::span<const std::uint8_t> png; // in the encoder
 };
 
 // Checked before anything is written, so a refused run changes nothing.
@@ -145,13 +146,14 @@ void run_sequence(const FrameRequest& request) {
     ProgressBar progress{request.frame_count};
     std::vector<WorkerState> states;
     for (std::uint64_t i = 0; i < jobs; ++i)
-        states.push_back({make_frame_renderer(request.size), nullptr, {}});
+        states.push_back({make_frame_renderer(request.size), make_png_encoder(), nullptr, {}});
 
     std::vector<FrameWorker> workers;
     for (WorkerState& state : states) {
         const auto prepare = [&](std::uint64_t k) {
             state.picture = &render_picture(state.renderer, time_of(k));
-            if (request.output == SequenceOutput::directory) state.png = encode_png(*state.picture);
+            if (request.output == SequenceOutput::directory)
+                state.png = encode_png(*state.encoder, *state.picture);
         };
         const auto deliver = [&](std::uint64_t k) {
             switch (request.output) {

@@ -1,5 +1,6 @@
 #include "tools/frame_jobs.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <limits>
