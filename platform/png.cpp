@@ -20,9 +20,9 @@ using CompressorPtr = std::unique_ptr<libdeflate_compressor, CompressorDeleter>;
 
 // Measured on frames of every phase: unfiltered rows deflated by libdeflate at level 2 take
 // about 15 ms a full frame, against about 37 ms for zlib's default level on the same rows and
-// about 70 ms for Cairo's writer, and come out about 5 % smaller than Cairo's files. The long
-// runs of one colour are what compresses, and they compress as well unfiltered; the levels
-// above 2 gain a few per cent of size for more time.
+// about 70 ms for Cairo's writer. Over the README's 751-frame sequence the files come to the
+// same total size as Cairo's (the first phase's frames larger, the later ones smaller); the
+// levels above 2 gain a few per cent of size for more time.
 constexpr int compression_level = 2;
 
 void put_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
