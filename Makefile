@@ -47,22 +47,26 @@ sanitized: deps
 	@cmake --build $(SANITIZED) -j $(JOBS)
 
 bench: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target tessaline_bench tessaline_frame_rate
+	@cmake --build $(BUILD) -j $(JOBS) --target tessaline_bench tessaline_frame_rate tessaline-frame
 	@$(BUILD)/bench/tessaline_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true \
 	  --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json >/dev/null
 	@python3 scripts/bench-table $(BUILD)/bench.json
 	@$(BUILD)/bench/tessaline_frame_rate
+	@python3 scripts/bench-export $(BUILD)/tessaline-frame --rounds 1
 
 # The programs, the desktop entry with its icon and metadata, and the man pages under PREFIX.
 install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)
 
-# The README's gallery: one picture per phase, rendered small by tessaline-frame.
+# The README's gallery: one picture per phase, rendered small by tessaline-frame, and above
+# it the first 25 seconds as an animation.
 GALLERY_MS = 5000 16000 19800 22000
+PREVIEW = --size 450x270 --from 0 --to 25000 --fps 15
 docs: build
 	@rm -f docs/frame-*.png
 	@for ms in $(GALLERY_MS); do \
 	  $(BUILD)/tessaline-frame --size 450x270 $$ms docs/frame-$$ms.png || exit 1; done
+	@$(BUILD)/tessaline-frame --force $(PREVIEW) --webp docs/preview.webp
 
 # For maintainers, not part of `make test`: the README's test command in a minimal Debian 12
 # root made by debootstrap (as root; a full build in there takes a while).

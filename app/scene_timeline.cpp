@@ -4,6 +4,7 @@
 #include <array>
 
 #include "paint/chevrons.h"
+#include "paint/cover.h"
 #include "paint/emblem.h"
 #include "paint/star_chevron.h"
 #include "paint/stripes.h"
@@ -83,6 +84,12 @@ void paint_procession(Canvas& canvas, float scroll, bool with_emblem) {
     paint_five_chevrons(canvas, scroll - 7200.0f);
 }
 
+// The progress flag without the shapes that the star chevron's blue, painted next from left
+// edge x, hides completely: the picture is the same, and the blue covers most of the flag.
+void paint_progress_flag_under(Canvas& canvas, float x) {
+    fill_shapes_not_hidden(canvas, progress_flag_shapes(), star_chevron_outline(x));
+}
+
 void paint_layers(Canvas& canvas, float elapsed_ms, bool with_emblem) {
     const std::uint8_t pose = pose_at(elapsed_ms);
     const float scroll = scroll_at(elapsed_ms);
@@ -96,12 +103,14 @@ void paint_layers(Canvas& canvas, float elapsed_ms, bool with_emblem) {
         paint_five_chevrons(canvas, 0.0f);
         paint_six_chevrons(canvas, std::min(scroll - 8100.0f, 0.0f));
         break;
-    case Phase::star_entry:
-        paint_progress_flag(canvas);
-        paint_star_chevron(canvas, false, 2, std::min(scroll - 9900.0f, 0.0f), 0.0f);
+    case Phase::star_entry: {
+        const float x = std::min(scroll - 9900.0f, 0.0f);
+        paint_progress_flag_under(canvas, x);
+        paint_star_chevron(canvas, false, 2, x, 0.0f);
         break;
+    }
     case Phase::walker_ring:
-        paint_progress_flag(canvas);
+        paint_progress_flag_under(canvas, 0.0f);
         paint_star_chevron(canvas, true, pose, 0.0f, 30.0f);
         break;
     }

@@ -1,7 +1,9 @@
 // The real frame loop in a real window under Xvfb: presentations per second in phase 1
 // (with the font lookup every frame) and in phase 4, how evenly they are paced, the
 // program's peak resident memory over a run through every phase, and phase 4 on a display
-// of 10 bits a channel beside the usual one.
+// of 10 bits a channel beside the usual one. Every rate and CPU figure of the usual display
+// is also given as a ratio to a bare presentation loop run in the same session: clear,
+// copy, put and flush, paced at 4 ms, nothing painted.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -71,14 +73,15 @@ struct Pace {
     double server_cpu_ms; // the X server, per presentation: reading the image, drawing it
 };
 
-Pace run_loop(WindowShell& window, Canvas& canvas, pid_t server, long start_ms, double seconds) {
-    SceneTimeline timeline = timeline_started_ago(start_ms);
+// Runs `iteration` for `seconds` and times the presentations it makes.
+template <typename Iteration>
+Pace run_paced(WindowShell& window, pid_t server, double seconds, Iteration iteration) {
     std::vector<double> points;
     const double own_start = own_cpu_seconds();
     const double server_start = process_cpu_seconds(server);
     const double end = monotonic_seconds() + seconds;
     while (monotonic_seconds() < end) {
-        run_frame_iteration(window, canvas, {1800, 1080}, timeline);
+        iteration();
         const double point = last_pacing_point(window);
         if (points.empty() || point != points.back()) points.push_back(point);
     }
@@ -92,6 +95,22 @@ Pace run_loop(WindowShell& window, Canvas& canvas, pid_t server, long start_ms, 
     return {(shown - 1) / span, static_cast<double>(even) / (shown - 1),
             (own_cpu_seconds() - own_start) * 1000.0 / shown,
             (process_cpu_seconds(server) - server_start) * 1000.0 / shown};
+}
+
+// The frame loop from `start_ms` into the scene.
+Pace run_loop(WindowShell& window, Canvas& canvas, pid_t server, long start_ms, double seconds) {
+    SceneTimeline timeline = timeline_started_ago(start_ms);
+    return run_paced(window, server, seconds, [&] {
+        run_frame_iteration(window, canvas, {1800, 1080}, timeline);
+    });
+}
+
+// The floor under every loop: what presenting a white canvas costs when nothing is painted.
+Pace run_bare_loop(WindowShell& window, Canvas& canvas, pid_t server, double seconds) {
+    return run_paced(window, server, seconds, [&] {
+        clear_canvas(canvas, {255, 255, 255, 255});
+        show_pixels(window, canvas_pixels(canvas), 1800, 1080);
+    });
 }
 
 // Peak resident memory of the real program over a run into phase 4, in MiB.
@@ -156,6 +175,7 @@ int main() {
     const double present_ms = median(present);
     const double expected = std::min(250.0, 1000.0 / (glyph_ms + clear_ms + paint_ms + present_ms));
 
+    const Pace bare = run_bare_loop(*window, *canvas, server.pid(), 3.0);
     const Pace phase1 = run_loop(*window, *canvas, server.pid(), 1000, 3.0);
     const Pace phase4 = run_loop(*window, *canvas, server.pid(), 22000, 3.0);
     window.reset();
@@ -171,9 +191,17 @@ int main() {
                 "%.1f %% of intervals 4.0-4.5 ms\n",
                 phase4.per_second, phase4.per_second / 2.5, 100 * phase4.share_4_to_4_5_ms);
     // Both processes share the two cores: the X server's CPU bounds the rate as much as ours.
-    for (const auto& [name, pace] : {std::pair{"phase 1", phase1}, {"phase 4", phase4}})
+    std::printf("bare loop: %.1f presentations/s, CPU per presentation: tessaline %.2f ms, "
+                "X server %.2f ms\n",
+                bare.per_second, bare.own_cpu_ms, bare.server_cpu_ms);
+    for (const auto& [name, pace] : {std::pair{"phase 1", phase1}, {"phase 4", phase4}}) {
         std::printf("%s CPU per presentation: tessaline %.2f ms, X server %.2f ms\n", name,
                     pace.own_cpu_ms, pace.server_cpu_ms);
+        std::printf("%s against the bare loop: presentations/s %.3f, tessaline CPU per "
+                    "presentation %.2f, X server CPU per presentation %.2f\n",
+                    name, pace.per_second / bare.per_second, pace.own_cpu_ms / bare.own_cpu_ms,
+                    pace.server_cpu_ms / bare.server_cpu_ms);
+    }
     std::printf("peak resident memory of tessaline through every phase: %.1f MiB\n",
                 program_peak_mib());
     compare_depth_30();

@@ -23,28 +23,40 @@ static_assert(std::bit_cast<std::uint32_t>(inner_radius) == 0x42D80001);
 
 // Chevrons painted right to left, each one width further left than the one before, so a
 // later one covers all of an earlier one but a band along its pointed edge.
-void paint_chevron_stack(Canvas& canvas, float first_left, float width, unsigned count) {
+void add_chevron_stack(std::vector<Shape>& shapes, float first_left, float width, unsigned count) {
     for (unsigned i = 0; i < count; ++i) {
         const float a = first_left - static_cast<float>(i) * width;
-        fill_solid(canvas, chevron_path(a, width), chevron_colours[i]);
+        shapes.push_back({chevron_path(a, width), chevron_colours[i]});
     }
 }
 
 } // namespace
 
 void paint_five_chevrons(Canvas& canvas, float x) {
-    paint_rainbow(canvas, x);
-    paint_chevron_stack(canvas, x + 135.0f, 135.0f, 5);
+    std::vector<Shape> shapes = rainbow_shapes(x);
+    add_chevron_stack(shapes, x + 135.0f, 135.0f, 5);
+    fill_shapes(canvas, shapes);
+}
+
+std::vector<Shape> six_chevron_shapes(float x) {
+    std::vector<Shape> shapes;
+    add_chevron_stack(shapes, x + 270.0f, 90.0f, 6);
+    const float cx = x + 180.0f;
+    shapes.push_back({circle_path(cx, 135.0f), ring_purple});
+    shapes.push_back({circle_path(cx, inner_radius), ring_yellow});
+    return shapes;
 }
 
 void paint_six_chevrons(Canvas& canvas, float x) {
-    paint_chevron_stack(canvas, x + 270.0f, 90.0f, 6);
-    const float cx = x + 180.0f;
-    fill_solid(canvas, circle_path(cx, 135.0f), ring_purple);
-    fill_solid(canvas, circle_path(cx, inner_radius), ring_yellow);
+    fill_shapes(canvas, six_chevron_shapes(x));
+}
+
+std::vector<Shape> progress_flag_shapes() {
+    std::vector<Shape> shapes = rainbow_shapes(0.0f);
+    for (Shape& shape : six_chevron_shapes(0.0f)) shapes.push_back(std::move(shape));
+    return shapes;
 }
 
 void paint_progress_flag(Canvas& canvas) {
-    paint_rainbow(canvas, 0.0f);
-    paint_six_chevrons(canvas, 0.0f);
+    fill_shapes(canvas, progress_flag_shapes());
 }

@@ -1,5 +1,7 @@
 #pragma once
 // Chevron flags: stacks of nested chevrons painted right to left from a design's left edge.
+#include <vector>
+
 #include "paint/conventions.h"
 
 // The rainbow with five chevrons of width 135 over it.
@@ -7,6 +9,8 @@ void paint_five_chevrons(Canvas& canvas, float x);
 
 // Six chevrons of width 90 and a purple ring on the last one; no background of its own.
 void paint_six_chevrons(Canvas& canvas, float x);
+std::vector<Shape> six_chevron_shapes(float x);
 
 // The rainbow and the six chevrons, both at offset 0: the background of the later phases.
 void paint_progress_flag(Canvas& canvas);
+std::vector<Shape> progress_flag_shapes();

@@ -6,6 +6,10 @@ void fill_solid(Canvas& canvas, const Path& path, Rgba colour) {
     fill_path(canvas, path, colour);
 }
 
+void fill_shapes(Canvas& canvas, std::span<const Shape> shapes) {
+    for (const Shape& shape : shapes) fill_solid(canvas, shape.path, shape.colour);
+}
+
 Path rectangle_path(float x, float y, float w, float h) {
     Path path;
     path_rectangle(path, x, y, w, h);

@@ -2,11 +2,22 @@
 // What every painter shares: the canvas types, the one way a shape is filled, and the
 // outlines the flags are built from. The canvas is 1800 x 1080 with its centre line at
 // y = 540; painters never ask it for its size and never set a transform.
+#include <span>
+
 #include "platform/canvas.h"
 
 // Fills the path with the opaque colour (non-zero rule, opacity 1, source-over,
 // antialiased). Every flag shape is painted by exactly one such fill.
 void fill_solid(Canvas& canvas, const Path& path, Rgba colour);
+
+// One flag shape and its colour, for painters that hand their shapes on to be filled.
+struct Shape {
+    Path path;
+    Rgba colour;
+};
+
+// Each shape by fill_solid, in order.
+void fill_shapes(Canvas& canvas, std::span<const Shape> shapes);
 
 // A path holding only the rectangle with corner (x, y), width w and height h.
 Path rectangle_path(float x, float y, float w, float h);

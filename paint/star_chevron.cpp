@@ -40,9 +40,13 @@ std::array<Point, 12> ring_positions(float x) {
     }};
 }
 
+Path star_chevron_outline(float x) {
+    return chevron_path(x, 540.0f);
+}
+
 void paint_star_chevron(Canvas& canvas, bool show_walkers, std::uint8_t pose, float x,
                         float walker_size) {
-    fill_solid(canvas, chevron_path(x, 540.0f), chevron_blue);
+    fill_solid(canvas, star_chevron_outline(x), chevron_blue);
     for (const Point p : ring_positions(x)) {
         if (show_walkers)
             paint_walker(canvas, pose, figure_yellow, p.x, p.y, walker_size);

@@ -9,6 +9,9 @@
 // The twelve figure centres about (x + 449.99997, 540), in painting order.
 std::array<Point, 12> ring_positions(float x);
 
+// The blue chevron's outline, painted first: width 540 from left edge x.
+Path star_chevron_outline(float x);
+
 // Stars when show_walkers is false (pose and walker_size then change nothing), otherwise
 // walkers of the given pose and size.
 void paint_star_chevron(Canvas& canvas, bool show_walkers, std::uint8_t pose, float x,

@@ -63,9 +63,11 @@ struct FaceHandle {
     int index;
 };
 
-// Created on the first face load and kept for the run; released at exit.
+// Created on a thread's first face load and kept for the thread's life; released when it
+// ends. FreeType's objects may not be shared between threads without locks, so each thread
+// (the program's one, or each frame tool worker) has a library of its own.
 FT_Library freetype_library() {
-    static const FtLibraryPtr library = [] {
+    thread_local const FtLibraryPtr library = [] {
         FT_Library created = nullptr;
         if (FT_Init_FreeType(&created) != 0) throw Failure("cannot initialise FreeType");
         return FtLibraryPtr(created);

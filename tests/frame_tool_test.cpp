@@ -29,13 +29,16 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 const std::string usage = "usage: tessaline-frame [--force] [--size WxH] ELAPSED_MS OUT.png";
-const std::string sequence_usage = "usage: tessaline-frame [--force] [--size WxH] --from MS --to "
-                                   "MS --fps N (--out DIR | --raw)";
+const std::string sequence_usage =
+    "usage: tessaline-frame [--force] [--size WxH] [--jobs N] --from "
+    "MS --to MS --fps N (--out DIR | --raw | --webp OUT.webp)";
 // Printed alone when the words fit no form at all.
 const std::string all_usage =
     "usage: tessaline-frame [--force] [--size WxH] ELAPSED_MS OUT.png\n"
-    "       tessaline-frame [--force] [--size WxH] --from MS --to MS --fps N --out DIR\n"
-    "       tessaline-frame [--size WxH] --from MS --to MS --fps N --raw\n";
+    "       tessaline-frame [--force] [--size WxH] [--jobs N] --from MS --to MS --fps N --out DIR\n"
+    "       tessaline-frame [--size WxH] [--jobs N] --from MS --to MS --fps N --raw\n"
+    "       tessaline-frame [--force] [--size WxH] [--jobs N] --from MS --to MS --fps N --webp "
+    "OUT.webp\n";
 
 struct Outcome {
     int status;
@@ -455,6 +458,69 @@ TEST_F(FrameTool, SizeAveragesBlocksOfTheCanvas) {
               0);
 }
 
+// Frames are shared out among workers, yet the files and the raw stream are exactly those
+// of one worker, frame for frame and in order.
+class FrameToolJobs : public FrameTool, public testing::WithParamInterface<const char*> {};
+
+TEST_P(FrameToolJobs, MakeTheFramesOfOneJob) {
+    // Five frames across the first change of phase.
+    const std::vector<std::string> range{"--from", "14350", "--to", "14450", "--fps", "40"};
+    auto run = [&](const std::string& jobs, const std::vector<std::string>& output) {
+        std::vector<std::string> args = range;
+        args.insert(args.end(), {"--jobs", jobs});
+        args.insert(args.end(), output.begin(), output.end());
+        return run_tool(args);
+    };
+    const fs::path one = dir / "one", many = dir / "many";
+    ASSERT_EQ(run("1", {"--out", one.string()}).status, 0);
+    const Outcome outcome = run(GetParam(), {"--out", many.string()});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    ASSERT_EQ(entries(many), entries(one));
+    ASSERT_EQ(entries(many).size(), 5u);
+    for (const std::string& name : entries(one))
+        EXPECT_TRUE(slurp(many / name) == slurp(one / name)) << name;
+
+    const Outcome raw_one = run("1", {"--raw"}), raw_many = run(GetParam(), {"--raw"});
+    ASSERT_EQ(raw_many.status, 0) << raw_many.err;
+    EXPECT_EQ(raw_many.out.size(), 5u * 1800 * 1080 * 4);
+    EXPECT_TRUE(raw_many.out == raw_one.out) << "the raw frames differ or come out of order";
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, FrameToolJobs, testing::Values("2", "3", "8"));
+
+// A frame that cannot be written stops every worker: the frames before it are whole under
+// their names, nothing after it is written, no temporary file is left, and the one line
+// names the frame, whichever number of workers ran.
+TEST_P(FrameToolJobs, StopAtTheFirstFrameThatFails) {
+    const fs::path frames = dir / "frames";
+    fs::create_directories(frames / "frame-000003.png"); // a directory in the fourth frame's way
+    const Outcome outcome = run_tool({"--force", "--jobs", GetParam(), "--from", "19000", "--to",
+                                      "21000", "--fps", "40", "--out", frames.string()});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "tessaline-frame: cannot write " +
+                               (frames / "frame-000003.png").string() + ": Is a directory\n");
+    EXPECT_EQ(entries(frames), (std::vector<std::string>{"frame-000000.png", "frame-000001.png",
+                                                         "frame-000002.png", "frame-000003.png"}));
+    expect_frame(frames / "frame-000002.png", 19050);
+}
+
+// The emblem's font is looked up by every worker for every frame of the first phase; without
+// any font the first frame's failure is the one reported, and nothing is written.
+TEST_P(FrameToolJobs, ReportTheFirstFramesPainterFailure) {
+    const fs::path config = dir / "fonts.conf";
+    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+    const fs::path frames = dir / "frames";
+    // The last of the three frames is past the first phase and needs no font.
+    const Outcome outcome =
+        run_tool({"--jobs", GetParam(), "--from", "14390", "--to", "14410", "--fps", "100", "--out",
+                  frames.string()},
+                 {"FONTCONFIG_FILE=" + config.string(), "FONTCONFIG_PATH=" + dir.string()});
+    EXPECT_EQ(outcome.status, 1) << "this system finds fonts without any configuration";
+    EXPECT_EQ(outcome.err, "tessaline-frame: sans-serif resolves to no font family\n");
+    EXPECT_TRUE(entries(frames).empty());
+}
+
 class FrameToolSequenceUsage : public FrameTool,
                                public testing::WithParamInterface<BadArguments> {};
 
@@ -508,7 +574,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "--fps needs a value"},
         BadArguments{"NoDestination",
                      {"--from", "0", "--to", "100", "--fps", "30"},
-                     "missing --out DIR or --raw"},
+                     "missing --out DIR, --raw or --webp OUT.webp"},
         BadArguments{"TwoDestinations",
                      {"--from", "0", "--to", "100", "--fps", "30", "--out", "OUT", "--raw"},
                      "give --out DIR or --raw, not both"},
@@ -518,6 +584,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{"StrayOperand",
                      {"--from", "0", "--to", "100", "--fps", "30", "--out", "OUT", "5000"},
                      "unexpected operand \"5000\""},
+        BadArguments{"NoJobs",
+                     {"--from", "0", "--to", "100", "--fps", "30", "--jobs", "0", "--out", "OUT"},
+                     "--jobs must be a whole number from 1 to 256, not \"0\""},
+        BadArguments{"TooManyJobs",
+                     {"--from", "0", "--to", "100", "--fps", "30", "--jobs=257", "--out", "OUT"},
+                     "--jobs must be a whole number from 1 to 256, not \"257\""},
+        BadArguments{"RawAndWebp",
+                     {"--from", "0", "--to", "100", "--fps", "30", "--raw", "--webp", "OUT"},
+                     "give --raw or --webp OUT.webp, not both"},
+        BadArguments{"EmptyWebp",
+                     {"--from", "0", "--to", "100", "--fps", "30", "--webp", ""},
+                     "--webp is empty"},
         BadArguments{"RawWithValue",
                      {"--from", "0", "--to", "100", "--fps", "30", "--raw=yes"},
                      "--raw takes no value"}),

@@ -1,5 +1,6 @@
 #include "tools/frame_export.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +11,9 @@
 #include "app/scene_timeline.h"
 #include "platform/failure.h"
 #include "platform/png.h"
+#include "platform/webp.h"
+#include "platform/whole_file.h"
+#include "tools/frame_jobs.h"
 
 // Raw frames go out as the canvas's 0xAARRGGBB words, which are B, G, R, A bytes only here.
 static_assert(std::endian::native == std::endian::little);
@@ -94,31 +98,85 @@ struct ProgressBar {
     }
 };
 
-void run_sequence(const FrameRequest& request) {
-    const FrameRange& range = *request.range;
-    if (!request.raw) {
+// What one worker renders with, and what it made of its frame until it delivers it.
+struct WorkerState {
+    FrameRenderer renderer;
+    PngEncoderPtr encoder;
+    const Canvas* picture = nullptr;
+    std::span<const std::uint8_t> png; // in the encoder
+};
+
+// Checked before anything is written, so a refused run changes nothing.
+void check_destination(const FrameRequest& request) {
+    switch (request.output) {
+    case SequenceOutput::directory:
         prepare_directory(request.out);
-        // Checked before anything is written, so a refused run changes nothing.
         if (!request.force)
             for (std::uint64_t k = 0; k < request.frame_count; ++k)
                 if (exists(frame_path(request.out, k))) refuse_existing(frame_path(request.out, k));
-    } else if (isatty(STDOUT_FILENO) == 1) {
-        throw Failure("standard output is a terminal; pipe the frames into a video encoder");
+        break;
+    case SequenceOutput::raw:
+        if (isatty(STDOUT_FILENO) == 1)
+            throw Failure("standard output is a terminal; pipe the frames into a video encoder");
+        break;
+    case SequenceOutput::webp:
+        if (!request.force && exists(request.out)) refuse_existing(request.out);
+        break;
     }
+}
 
-    FrameRenderer renderer = make_frame_renderer(request.size);
+// Frames are rendered (and made PNG files) by several workers at once, and delivered in
+// frame order: files, raw frames and animation frames come out as one worker makes them.
+void run_sequence(const FrameRequest& request) {
+    check_destination(request);
+    const FrameRange& range = *request.range;
+    const std::uint64_t jobs = std::min<std::uint64_t>(
+        request.jobs != 0 ? request.jobs : usable_processors(), request.frame_count);
+    const auto time_of = [&](std::uint64_t k) {
+        return range.from_ms + frame_offset_ms(k, range.fps);
+    };
+    // Timestamps count from the first frame; a million frames at 1 fps stay below 2^31 ms.
+    const auto animation_ms = [&](std::uint64_t k) {
+        return static_cast<std::int32_t>(frame_offset_ms(k, range.fps));
+    };
+
+    const AnimationPtr animation = request.output == SequenceOutput::webp
+                                       ? start_animation(request.size.width, request.size.height)
+                                       : nullptr;
     ProgressBar progress{request.frame_count};
-    for (std::uint64_t k = 0; k < request.frame_count; ++k) {
-        const std::uint64_t elapsed_ms = range.from_ms + frame_offset_ms(k, range.fps);
-        const Canvas& picture = render_picture(renderer, elapsed_ms);
-        if (request.raw) {
-            const auto pixels = canvas_pixels(picture);
-            write_all(STDOUT_FILENO, pixels.data(), pixels.size_bytes());
-        } else {
-            write_png(picture, frame_path(request.out, k));
-        }
-        progress.draw(k + 1, elapsed_ms);
+    std::vector<WorkerState> states;
+    for (std::uint64_t i = 0; i < jobs; ++i)
+        states.push_back({make_frame_renderer(request.size), make_png_encoder(), nullptr, {}});
+
+    std::vector<FrameWorker> workers;
+    for (WorkerState& state : states) {
+        const auto prepare = [&](std::uint64_t k) {
+            state.picture = &render_picture(state.renderer, time_of(k));
+            if (request.output == SequenceOutput::directory)
+                state.png = encode_png(*state.encoder, *state.picture);
+        };
+        const auto deliver = [&](std::uint64_t k) {
+            switch (request.output) {
+            case SequenceOutput::directory:
+                write_whole_file(frame_path(request.out, k), state.png);
+                break;
+            case SequenceOutput::raw: {
+                const auto pixels = canvas_pixels(*state.picture);
+                write_all(STDOUT_FILENO, pixels.data(), pixels.size_bytes());
+                break;
+            }
+            case SequenceOutput::webp:
+                add_animation_frame(*animation, *state.picture, animation_ms(k));
+                break;
+            }
+            progress.draw(k + 1, time_of(k));
+        };
+        workers.push_back({prepare, deliver});
     }
+    run_in_frame_order(request.frame_count, workers);
+    if (animation)
+        write_whole_file(request.out,
+                         finish_animation(*animation, animation_ms(request.frame_count)));
 }
 
 } // namespace

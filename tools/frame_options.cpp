@@ -5,15 +5,18 @@
 
 const char* const frame_usage =
     "usage: tessaline-frame [--force] [--size WxH] ELAPSED_MS OUT.png\n"
-    "       tessaline-frame [--force] [--size WxH] --from MS --to MS --fps N --out DIR\n"
-    "       tessaline-frame [--size WxH] --from MS --to MS --fps N --raw";
+    "       tessaline-frame [--force] [--size WxH] [--jobs N] --from MS --to MS --fps N --out DIR\n"
+    "       tessaline-frame [--size WxH] [--jobs N] --from MS --to MS --fps N --raw\n"
+    "       tessaline-frame [--force] [--size WxH] [--jobs N] --from MS --to MS --fps N "
+    "--webp OUT.webp";
 
 namespace {
 
 constexpr std::string_view single_usage =
     "usage: tessaline-frame [--force] [--size WxH] ELAPSED_MS OUT.png";
 constexpr std::string_view sequence_usage =
-    "usage: tessaline-frame [--force] [--size WxH] --from MS --to MS --fps N (--out DIR | --raw)";
+    "usage: tessaline-frame [--force] [--size WxH] [--jobs N] --from MS --to MS --fps N "
+    "(--out DIR | --raw | --webp OUT.webp)";
 
 enum class Whole { ok, not_whole, too_large };
 
@@ -36,7 +39,7 @@ std::string quoted(std::string_view text) {
 // The command line as written, before any value is checked.
 struct Scanned {
     bool force = false, help = false, raw = false;
-    std::optional<std::string_view> size, from, to, fps, out;
+    std::optional<std::string_view> size, from, to, fps, out, webp, jobs;
     std::vector<std::string_view> operands;
     bool sequence = false; // an option of the sequence form appears, even with a bad value
     std::string error;     // the first thing wrong with the words themselves
@@ -55,7 +58,8 @@ Scanned scan(const std::vector<std::string_view>& args) {
         const std::string_view name = arg.substr(0, eq);
         std::optional<std::string_view> inline_value;
         if (eq != std::string_view::npos) inline_value = arg.substr(eq + 1);
-        for (const std::string_view option : {"--from", "--to", "--fps", "--out", "--raw"})
+        for (const std::string_view option :
+             {"--from", "--to", "--fps", "--out", "--raw", "--webp", "--jobs"})
             if (name == option) s.sequence = true;
 
         bool* flag = name == "--force"  ? &s.force
@@ -67,6 +71,8 @@ Scanned scan(const std::vector<std::string_view>& args) {
                                                  : name == "--to"   ? &s.to
                                                  : name == "--fps"  ? &s.fps
                                                  : name == "--out"  ? &s.out
+                                                 : name == "--webp" ? &s.webp
+                                                 : name == "--jobs" ? &s.jobs
                                                                     : nullptr;
         if (flag && !inline_value) {
             *flag = true;
@@ -118,9 +124,16 @@ std::optional<std::string> parse_sequence(const Scanned& s, FrameRequest& reques
     for (const auto& [name, value] :
          {std::pair{"--from", s.from}, {"--to", s.to}, {"--fps", s.fps}})
         if (!value) return std::string("missing ") + name;
-    if (s.raw && s.out) return "give --out DIR or --raw, not both";
-    if (!s.raw && !s.out) return "missing --out DIR or --raw";
+    // The destinations in the order the usage names them; exactly one may be given.
+    std::vector<std::string_view> given;
+    if (s.out) given.push_back("--out DIR");
+    if (s.raw) given.push_back("--raw");
+    if (s.webp) given.push_back("--webp OUT.webp");
+    if (given.size() > 1)
+        return "give " + std::string(given[0]) + " or " + std::string(given[1]) + ", not both";
+    if (given.empty()) return "missing --out DIR, --raw or --webp OUT.webp";
     if (s.out && s.out->empty()) return "--out is empty";
+    if (s.webp && s.webp->empty()) return "--webp is empty";
 
     FrameRange range;
     if (auto why = parse_ms("--from", *s.from, range.from_ms)) return why;
@@ -138,10 +151,20 @@ std::optional<std::string> parse_sequence(const Scanned& s, FrameRequest& reques
         return "that range makes more than " + std::to_string(max_sequence_frames) +
                " frames, too many for one run";
 
+    if (s.jobs) {
+        std::uint64_t jobs = 0;
+        if (parse_whole(*s.jobs, jobs) != Whole::ok || jobs == 0 || jobs > max_jobs)
+            return "--jobs must be a whole number from 1 to " + std::to_string(max_jobs) +
+                   ", not " + quoted(*s.jobs);
+        request.jobs = static_cast<unsigned>(jobs);
+    }
+
     request.range = range;
     request.frame_count = *count;
-    request.raw = s.raw;
-    request.out = s.out.value_or("");
+    request.output = s.raw    ? SequenceOutput::raw
+                     : s.webp ? SequenceOutput::webp
+                              : SequenceOutput::directory;
+    request.out = s.raw ? "" : s.webp ? *s.webp : *s.out;
     return std::nullopt;
 }
 

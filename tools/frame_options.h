@@ -20,14 +20,19 @@ struct FrameRange {
     std::uint32_t fps = 0;
 };
 
+// Where a sequence goes: numbered PNG files in a directory, raw frames on standard output,
+// or one animated WebP file.
+enum class SequenceOutput : std::uint8_t { directory, raw, webp };
+
 struct FrameRequest {
-    bool force = false; // overwrite existing PNG files
+    bool force = false; // overwrite existing files
     PictureSize size;
     std::uint64_t elapsed_ms = 0;    // one frame only
     std::optional<FrameRange> range; // nothing: one frame at elapsed_ms
-    std::string out;                 // OUT.png for one frame, DIR for a sequence
-    bool raw = false;                // a sequence to standard output instead of DIR
-    std::uint64_t frame_count = 1;   // how many frames the request makes
+    std::string out;                 // OUT.png for one frame; DIR or OUT.webp for a sequence
+    SequenceOutput output = SequenceOutput::directory;
+    std::uint64_t frame_count = 1; // how many frames the request makes
+    unsigned jobs = 0;             // frames rendered at once; 0: one per core
 };
 
 struct ParsedArgs {
@@ -41,6 +46,9 @@ extern const char* const frame_usage;
 
 // A sequence may hold this many frames at most, so that six-digit names sort in order.
 inline constexpr std::uint64_t max_sequence_frames = 1'000'000;
+
+// --jobs may ask for this many threads at most.
+inline constexpr unsigned max_jobs = 256;
 
 ParsedArgs parse_frame_args(const std::vector<std::string_view>& args);
 
