@@ -48,19 +48,6 @@ std::size_t pixels_unlike_the_frame_tool(XClient& client, ::Window window, long 
     return differ;
 }
 
-void send_close_request(XClient& client, ::Window window) {
-    Display* d = client.display();
-    XEvent request{};
-    request.xclient.type = ClientMessage;
-    request.xclient.window = window;
-    request.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    request.xclient.format = 32;
-    request.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    request.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, window, False, NoEventMask, &request);
-    client.sync();
-}
-
 class WaylandSession : public testing::Test {
   protected:
     WestonSession session;
@@ -91,7 +78,7 @@ TEST_F(WaylandSession, TheFrameLoopShowsTheFramesAndOutlastsTheCloseRequest) {
     present();
     EXPECT_EQ(pixels_unlike_the_frame_tool(client, window, std::lround(timeline.scroll * 2)), 0u);
 
-    send_close_request(client, window);
+    client.request_close(window);
     const double before = last_pacing_point(*shell);
     for (int i = 0; i < 50; ++i) present();
     EXPECT_TRUE(close_requested(*shell));
@@ -111,7 +98,7 @@ TEST_F(WaylandSession, TheProgramRunsOnThroughTheCloseRequest) {
     EXPECT_EQ(attributes.width, 1800);
     EXPECT_EQ(attributes.height, 1080);
     EXPECT_FALSE(wait_process(program, 300ms).has_value()) << read_file(program.err_path);
-    send_close_request(client, window);
+    client.request_close(window);
     EXPECT_FALSE(wait_process(program, 500ms).has_value()) << read_file(program.err_path);
     ASSERT_TRUE(XGetWindowAttributes(client.display(), window, &attributes));
     EXPECT_EQ(attributes.map_state, IsViewable);

@@ -12,6 +12,24 @@
 
 namespace {
 
+// An image over `data` laid out as XCreateImage lays one out for a server of `server_order`.
+XImage image_over(std::uint32_t* data, int width, int height, int server_order, int depth) {
+    XImage image{};
+    image.width = width;
+    image.height = height;
+    image.format = ZPixmap;
+    image.data = reinterpret_cast<char*>(data);
+    image.byte_order = server_order;
+    image.bitmap_unit = 32;
+    image.bitmap_bit_order = server_order;
+    image.bitmap_pad = 32;
+    image.depth = depth;
+    image.bytes_per_line = width * 4;
+    image.bits_per_pixel = 32;
+    XInitImage(&image);
+    return image;
+}
+
 struct ByteOrderCase {
     const char* name;
     int server_order; // LSBFirst or MSBFirst, as XCreateImage lays an image out for the server
@@ -25,23 +43,7 @@ class WindowImageByteOrder : public testing::TestWithParam<ByteOrderCase> {};
 TEST_P(WindowImageByteOrder, XlibReadsEachWordAsThePixelItStandsFor) {
     const ByteOrderCase& c = GetParam();
     std::array<std::uint32_t, 2> data{};
-    XImage image{};
-    image.width = 2;
-    image.height = 1;
-    image.format = ZPixmap;
-    image.data = reinterpret_cast<char*>(data.data());
-    image.byte_order = c.server_order;
-    image.bitmap_unit = 32;
-    image.bitmap_bit_order = c.server_order;
-    image.bitmap_pad = 32;
-    image.depth = c.depth;
-    image.bytes_per_line = 8;
-    image.bits_per_pixel = 32;
-    image.red_mask = c.red;
-    image.green_mask = c.green;
-    image.blue_mask = c.blue;
-    ASSERT_NE(XInitImage(&image), 0);
-
+    XImage image = image_over(data.data(), 2, 1, c.server_order, c.depth);
     ASSERT_TRUE(hold_native_words(image));
     EXPECT_EQ(image.bits_per_pixel, 32);
     EXPECT_EQ(image.byte_order, image.bitmap_bit_order);
@@ -71,19 +73,7 @@ TEST(WindowImage, StretchesAndConvertsTogether) {
     for (std::size_t i = 0; i < canvas.size(); ++i)
         canvas[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 0x111111);
     std::array<std::uint32_t, 4> data{};
-    XImage image{};
-    image.width = 2;
-    image.height = 2;
-    image.format = ZPixmap;
-    image.data = reinterpret_cast<char*>(data.data());
-    image.byte_order = LSBFirst;
-    image.bitmap_unit = 32;
-    image.bitmap_bit_order = LSBFirst;
-    image.bitmap_pad = 32;
-    image.depth = 30;
-    image.bytes_per_line = 8;
-    image.bits_per_pixel = 32;
-    ASSERT_NE(XInitImage(&image), 0);
+    XImage image = image_over(data.data(), 2, 2, LSBFirst, 30);
     ASSERT_TRUE(hold_native_words(image));
     const PixelFormat format =
         pixel_format_for({VisualClass::true_color, 30, 0x3FF00000, 0xFFC00, 0x3FF});

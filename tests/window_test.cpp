@@ -159,16 +159,7 @@ TEST_F(WindowShellTest, OtherKeysAreNotEscape) {
 
 TEST_F(WindowShellTest, CloseRequestIsRecordedAndEndsThatRoundOfEvents) {
     focus();
-    Display* d = client.display();
-    XEvent request{};
-    request.xclient.type = ClientMessage;
-    request.xclient.window = xid;
-    request.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    request.xclient.format = 32;
-    request.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    request.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, xid, False, NoEventMask, &request);
-    client.sync();
+    client.request_close(xid);
     client.key(escape_keysym, true); // queued behind the request
 
     present();
@@ -180,7 +171,7 @@ TEST_F(WindowShellTest, CloseRequestIsRecordedAndEndsThatRoundOfEvents) {
 
     // The window stays open and keeps showing pictures.
     XWindowAttributes attributes{};
-    ASSERT_TRUE(XGetWindowAttributes(d, xid, &attributes));
+    ASSERT_TRUE(XGetWindowAttributes(client.display(), xid, &attributes));
     EXPECT_EQ(attributes.map_state, IsViewable);
 }
 

@@ -86,3 +86,15 @@ void XClient::button(unsigned button, bool press) {
     XTestFakeButtonEvent(display_, button, press ? True : False, CurrentTime);
     XSync(display_, False);
 }
+
+void XClient::request_close(::Window window) {
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window;
+    request.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    request.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &request);
+    XSync(display_, False);
+}

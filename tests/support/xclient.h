@@ -29,6 +29,8 @@ class XClient {
     // (buttons 4 and 5 are the wheel).
     void move_pointer(int x, int y);
     void button(unsigned button, bool press);
+    // The close request a window manager sends when the user clicks the close button.
+    void request_close(::Window window);
     void sync() { XSync(display_, False); }
 
   private:
