@@ -70,11 +70,9 @@ std::vector<Point> outline_points(const Path& path) {
     return points;
 }
 
-} // namespace
-
-bool hides(const Path& cover, const Path& shape) {
-    const auto edges = convex_edges(cover);
-    if (!edges) return false;
+// True when every pixel the shape could touch lies inside the convex cover whose edges these
+// are (see `hides`).
+bool inside_edges(const std::vector<HalfPlane>& edges, const Path& shape) {
     // A pixel the shape could touch meets the hull of its points, so it lies within one pixel
     // of that hull in both directions; the rest of the margin is room for the rasteriser's
     // fixed-point rounding of both outlines.
@@ -82,13 +80,14 @@ bool hides(const Path& cover, const Path& shape) {
     constexpr std::array<double, 2> signs{-1.0, 1.0};
     const std::array<Point, 4> canvas_corners{
         {{0.0f, 0.0f}, {1800.0f, 0.0f}, {0.0f, 1080.0f}, {1800.0f, 1080.0f}}};
-    for (const HalfPlane& edge : *edges) {
+    const std::vector<Point> points = outline_points(shape);
+    for (const HalfPlane& edge : edges) {
         // An edge that has the whole canvas on its inside cuts nothing on the canvas: what
         // lies beyond it is off the canvas and shows nowhere.
         bool cuts_canvas = false;
         for (const Point c : canvas_corners) cuts_canvas |= edge.side(c.x, c.y) < 0;
         if (!cuts_canvas) continue;
-        for (const Point p : outline_points(shape))
+        for (const Point p : points)
             for (const double sx : signs)
                 for (const double sy : signs)
                     if (edge.side(p.x + sx * reach, p.y + sy * reach) < 0) return false;
@@ -96,7 +95,17 @@ bool hides(const Path& cover, const Path& shape) {
     return true;
 }
 
+} // namespace
+
+bool hides(const Path& cover, const Path& shape) {
+    const auto edges = convex_edges(cover);
+    return edges && inside_edges(*edges, shape);
+}
+
 void fill_shapes_not_hidden(Canvas& canvas, std::span<const Shape> shapes, const Path& cover) {
+    // The cover's edges once for all the shapes.
+    const auto edges = convex_edges(cover);
     for (const Shape& shape : shapes)
-        if (!hides(cover, shape.path)) fill_solid(canvas, shape.path, shape.colour);
+        if (!edges || !inside_edges(*edges, shape.path))
+            fill_solid(canvas, shape.path, shape.colour);
 }

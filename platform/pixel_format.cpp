@@ -6,9 +6,6 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 #include "platform/failure.h"
 
