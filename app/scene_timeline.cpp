@@ -4,7 +4,6 @@
 #include <array>
 
 #include "paint/chevrons.h"
-#include "paint/cover.h"
 #include "paint/emblem.h"
 #include "paint/star_chevron.h"
 #include "paint/stripes.h"
@@ -82,12 +81,6 @@ void paint_procession(Canvas& canvas, float scroll, bool with_emblem) {
     paint_stripes(canvas, flag_c, scroll - 3600.0f);
     paint_rainbow(canvas, scroll - 5400.0f);
     paint_five_chevrons(canvas, scroll - 7200.0f);
-}
-
-// The progress flag without the shapes that the star chevron's blue, painted next from left
-// edge x, hides completely: the picture is the same, and the blue covers most of the flag.
-void paint_progress_flag_under(Canvas& canvas, float x) {
-    fill_shapes_not_hidden(canvas, progress_flag_shapes(), star_chevron_outline(x));
 }
 
 void paint_layers(Canvas& canvas, float elapsed_ms, bool with_emblem) {

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "paint/cover.h"
+#include "paint/star_chevron.h"
 #include "paint/stripes.h"
 
 namespace {
@@ -30,14 +32,7 @@ void add_chevron_stack(std::vector<Shape>& shapes, float first_left, float width
     }
 }
 
-} // namespace
-
-void paint_five_chevrons(Canvas& canvas, float x) {
-    std::vector<Shape> shapes = rainbow_shapes(x);
-    add_chevron_stack(shapes, x + 135.0f, 135.0f, 5);
-    fill_shapes(canvas, shapes);
-}
-
+// Outermost chevron first, then the ring on the last one.
 std::vector<Shape> six_chevron_shapes(float x) {
     std::vector<Shape> shapes;
     add_chevron_stack(shapes, x + 270.0f, 90.0f, 6);
@@ -45,6 +40,14 @@ std::vector<Shape> six_chevron_shapes(float x) {
     shapes.push_back({circle_path(cx, 135.0f), ring_purple});
     shapes.push_back({circle_path(cx, inner_radius), ring_yellow});
     return shapes;
+}
+
+} // namespace
+
+void paint_five_chevrons(Canvas& canvas, float x) {
+    std::vector<Shape> shapes = rainbow_shapes(x);
+    add_chevron_stack(shapes, x + 135.0f, 135.0f, 5);
+    fill_shapes(canvas, shapes);
 }
 
 void paint_six_chevrons(Canvas& canvas, float x) {
@@ -59,4 +62,8 @@ std::vector<Shape> progress_flag_shapes() {
 
 void paint_progress_flag(Canvas& canvas) {
     fill_shapes(canvas, progress_flag_shapes());
+}
+
+void paint_progress_flag_under(Canvas& canvas, float x) {
+    fill_shapes_not_hidden(canvas, progress_flag_shapes(), star_chevron_outline(x));
 }

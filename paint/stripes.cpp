@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace {
+
 std::vector<Shape> stripe_shapes(std::span<const Rgba> colours, float x) {
     // Whole rows per stripe, so neighbours neither overlap nor leave a gap; when the count
     // does not divide 1080 the rows below the last stripe keep what lay there.
@@ -16,6 +18,8 @@ std::vector<Shape> stripe_shapes(std::span<const Rgba> colours, float x) {
     }
     return shapes;
 }
+
+} // namespace
 
 void paint_stripes(Canvas& canvas, std::span<const Rgba> colours, float x) {
     fill_shapes(canvas, stripe_shapes(colours, x));
