@@ -127,3 +127,9 @@ CanvasPtr shrink_canvas(const Canvas& canvas, std::int32_t width, std::int32_t h
         }
     return small;
 }
+
+bool canvas_is_opaque(const Canvas& canvas) {
+    const auto pixels = canvas_pixels(canvas);
+    return std::all_of(pixels.begin(), pixels.end(),
+                       [](std::uint32_t word) { return word >> 24 == 0xFF; });
+}

@@ -38,6 +38,8 @@ std::span<std::uint32_t> canvas_pixels_mut(Canvas& canvas);
 // covers, pixels partly covered counting in proportion. Width and height are at most the
 // canvas's own.
 CanvasPtr shrink_canvas(const Canvas& canvas, std::int32_t width, std::int32_t height);
+// True when every pixel is opaque: then the premultiplied words are also the straight ones.
+bool canvas_is_opaque(const Canvas& canvas);
 
 // ---- paths ----
 

@@ -227,11 +227,13 @@ FaceTraits describe_face(const FontFace& font) {
     const FontStyle flagged =
         (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0 ? FontStyle::italic : FontStyle::normal;
     const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-    if (!os2) return describe_named_instance(font, {400.0f, 1.0f, flagged});
-    const bool oblique = (os2->fsSelection & (1u << 9)) != 0;
-    return describe_named_instance(font, {static_cast<float>(os2->usWeightClass),
-                                          stretch_of_width_class(os2->usWidthClass),
-                                          oblique ? FontStyle::oblique : flagged});
+    FaceTraits traits{400.0f, 1.0f, flagged};
+    if (os2) {
+        const bool oblique = (os2->fsSelection & (1u << 9)) != 0;
+        traits = {static_cast<float>(os2->usWeightClass), stretch_of_width_class(os2->usWidthClass),
+                  oblique ? FontStyle::oblique : flagged};
+    }
+    return describe_named_instance(font, traits);
 }
 
 } // namespace

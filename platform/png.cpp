@@ -1,6 +1,5 @@
 #include "platform/png.h"
 
-#include <algorithm>
 #include <array>
 #include <cairo.h>
 #include <libdeflate.h>
@@ -84,8 +83,7 @@ std::span<const std::uint8_t> encode_png(PngEncoder& encoder, const Canvas& canv
     const auto pixels = canvas_pixels(canvas);
     const auto width = static_cast<std::size_t>(canvas_width(canvas));
     const auto height = static_cast<std::size_t>(canvas_height(canvas));
-    const bool opaque =
-        std::all_of(pixels.begin(), pixels.end(), [](std::uint32_t w) { return w >> 24 == 0xFF; });
+    const bool opaque = canvas_is_opaque(canvas);
     std::vector<std::uint8_t>& rows = encoder.rows;
     scanlines(pixels, width, height, opaque, rows);
 

@@ -58,8 +58,7 @@ void add_animation_frame(Animation& animation, const Canvas& canvas, std::int32_
     if (canvas_width(canvas) != animation.width || canvas_height(canvas) != animation.height)
         throw Failure("a WebP frame of another size");
     // Opaque premultiplied words are already the straight ARGB words libwebp takes.
-    if (!std::all_of(pixels.begin(), pixels.end(), [](std::uint32_t w) { return w >> 24 == 0xFF; }))
-        throw Failure("a WebP frame with translucent pixels");
+    if (!canvas_is_opaque(canvas)) throw Failure("a WebP frame with translucent pixels");
     WebPPicture picture;
     if (!WebPPictureInit(&picture)) throw Failure("libwebp is not the expected version");
     picture.use_argb = 1;

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +18,7 @@
 #include "paint/icon.h"
 #include "platform/failure.h"
 #include "platform/png.h"
+#include "platform/whole_file.h"
 
 namespace {
 
@@ -25,16 +26,18 @@ constexpr const char* usage = "usage: tessaline-icon --png DIR SIZE...\n"
                               "       tessaline-icon --source FILE SIZE...";
 
 // The icon's square, 1080 canvas units a side, painted at full size on white as in every
-// frame, then shrunk to size x size pixels.
-CanvasPtr render_icon(int size) {
+// frame, then shrunk to each size x size pixels.
+std::vector<CanvasPtr> render_icons(const std::vector<int>& sizes) {
     CanvasPtr square = create_canvas(1080, 1080);
     clear_canvas(*square, {0xFF, 0xFF, 0xFF, 255});
     paint_icon(*square);
-    CanvasPtr icon = shrink_canvas(*square, size, size);
-    // Opaque pixels are the same words premultiplied or not, as window managers want them.
-    for (const std::uint32_t word : canvas_pixels(*icon))
-        if (word >> 24 != 0xFF) throw Failure("the icon is not opaque");
-    return icon;
+    std::vector<CanvasPtr> icons;
+    for (const int size : sizes) {
+        icons.push_back(shrink_canvas(*square, size, size));
+        // Opaque pixels are the same words premultiplied or not, as window managers want.
+        if (!canvas_is_opaque(*icons.back())) throw Failure("the icon is not opaque");
+    }
+    return icons;
 }
 
 void make_directories(const std::filesystem::path& dir) {
@@ -44,28 +47,28 @@ void make_directories(const std::filesystem::path& dir) {
 }
 
 void write_pngs(const std::string& dir, const std::vector<int>& sizes) {
-    for (const int size : sizes) {
-        const std::string edge = std::to_string(size);
+    const std::vector<CanvasPtr> icons = render_icons(sizes);
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const std::string edge = std::to_string(sizes[i]);
         const std::filesystem::path apps =
             std::filesystem::path(dir) / (edge + 'x' + edge) / "apps";
         make_directories(apps);
-        write_png(*render_icon(size), (apps / "tessaline.png").string());
+        write_png(*icons[i], (apps / "tessaline.png").string());
     }
 }
 
-// Written beside the target and renamed, so a failed run never leaves a source that looks
-// up to date.
+// Written whole or not at all, so a failed run never leaves a source that looks up to date.
 void write_source(const std::string& path, const std::vector<int>& sizes) {
-    make_directories(std::filesystem::path(path).parent_path());
-    const std::string temp = path + ".part";
-    std::ofstream out(temp);
+    const std::filesystem::path dir = std::filesystem::path(path).parent_path();
+    if (!dir.empty()) make_directories(dir);
+    std::ostringstream out;
     out << "// Written by tessaline-icon at build time: the icon at the sizes the window offers.\n"
            "#include \"app/window_icon.h\"\n\nnamespace {\n";
+    const std::vector<CanvasPtr> icons = render_icons(sizes);
     char word_text[16];
-    for (const int size : sizes) {
-        out << "\nconstexpr std::uint32_t icon_" << size << "[] = {";
-        const CanvasPtr canvas = render_icon(size);
-        const auto pixels = canvas_pixels(*canvas);
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+        out << "\nconstexpr std::uint32_t icon_" << sizes[k] << "[] = {";
+        const auto pixels = canvas_pixels(*icons[k]);
         for (std::size_t i = 0; i < pixels.size(); ++i) {
             std::snprintf(word_text, sizeof word_text, "0x%08X,", pixels[i]);
             out << (i % 8 == 0 ? "\n    " : " ") << word_text;
@@ -76,13 +79,8 @@ void write_source(const std::string& path, const std::vector<int>& sizes) {
     for (const int size : sizes) out << "    {" << size << ", icon_" << size << "},\n";
     out << "};\n\n} // namespace\n\n"
            "std::span<const WindowIcon> window_icon_pictures() {\n    return pictures;\n}\n";
-    out.close();
-    std::error_code error;
-    if (out) std::filesystem::rename(temp, path, error);
-    if (!out || error) {
-        std::filesystem::remove(temp, error);
-        throw Failure("cannot write " + path);
-    }
+    const std::string text = out.str();
+    write_whole_file(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
 // Sizes are whole numbers of pixels from 1 to 1024.
