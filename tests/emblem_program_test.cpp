@@ -21,12 +21,9 @@ using namespace std::chrono_literals;
 
 // Pixels of the emblem's pure yellow in the band of rows it spans, seen in the window.
 int yellow_in_emblem_band(XClient& client, ::Window window) {
-    XImage* image = XGetImage(client.display(), window, 0, 440, 1800, 180, AllPlanes, ZPixmap);
-    if (!image) return 0;
     int yellow = 0;
-    for (int y = 0; y < 180; ++y)
-        for (int x = 0; x < 1800; ++x) yellow += (XGetPixel(image, x, y) & 0xFFFFFF) == 0xFFFF00;
-    XDestroyImage(image);
+    for (const unsigned long pixel : client.pixels(window, 0, 440, 1800, 180))
+        yellow += (pixel & 0xFFFFFF) == 0xFFFF00;
     return yellow;
 }
 
@@ -67,16 +64,11 @@ TEST_P(FrameLoopInEachPhase, ShowsTheSceneAtThatTime) {
     sync_window(*window);
 
     XClient client;
-    XImage* image =
-        XGetImage(client.display(), window_xid(*window), 0, 0, 1800, 1080, AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
+    const std::vector<unsigned long> shown = client.pixels(window_xid(*window), 0, 0, 1800, 1080);
+    ASSERT_FALSE(shown.empty());
     const CanvasPtr scene = scene_at(static_cast<float>(elapsed_ms));
-    int wrong = 0;
-    for (int y = 0; y < 1080; ++y)
-        for (int x = 0; x < 1800; ++x)
-            wrong += XGetPixel(image, x, y) != (pixel_at(*scene, x, y) & 0xFFFFFF);
-    XDestroyImage(image);
-    EXPECT_EQ(wrong, 0) << "pixels unlike the scene at " << elapsed_ms << " ms";
+    EXPECT_EQ(pixels_unlike(shown, canvas_pixels(*scene)), 0u)
+        << "pixels unlike the scene at " << elapsed_ms << " ms";
 }
 
 // The glyph on the first flag; six chevrons entering; the star chevron entering; the

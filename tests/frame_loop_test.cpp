@@ -34,13 +34,7 @@ class FrameLoopTest : public testing::Test {
     // The window's pixels as the X server holds them.
     std::vector<unsigned long> shown() {
         sync_window(*window);
-        XImage* image = XGetImage(client.display(), xid, 0, 0, 1800, 1080, AllPlanes, ZPixmap);
-        std::vector<unsigned long> pixels;
-        if (!image) return pixels;
-        for (int y = 0; y < 1080; ++y)
-            for (int x = 0; x < 1800; ++x) pixels.push_back(XGetPixel(image, x, y));
-        XDestroyImage(image);
-        return pixels;
+        return client.pixels(xid, 0, 0, 1800, 1080);
     }
 };
 

@@ -42,12 +42,7 @@ Screenshot screenshot(const std::vector<std::string>& arguments, float elapsed_m
     shot.green_mask = visual->green_mask;
     shot.blue_mask = visual->blue_mask;
     shot.visual_class = visual->c_class;
-    XImage* image = XGetImage(d, window_xid(*shell), 0, 0, 1800, 1080, AllPlanes, ZPixmap);
-    if (!image) return shot;
-    shot.pixels.reserve(1800 * 1080);
-    for (int y = 0; y < 1080; ++y)
-        for (int x = 0; x < 1800; ++x) shot.pixels.push_back(XGetPixel(image, x, y));
-    XDestroyImage(image);
+    shot.pixels = client.pixels(window_xid(*shell), 0, 0, 1800, 1080);
     return shot;
 }
 
@@ -114,23 +109,19 @@ TEST_P(DirectColour, ShowsTheTrueColourPixelsAndColours) {
     Display* d = client.display();
     const Visual* visual = DefaultVisual(d, DefaultScreen(d));
     ASSERT_EQ(visual->c_class, DirectColor);
-    XImage* image = XGetImage(d, window_xid(*shell), 0, 0, 1800, 1080, AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
+    const std::vector<unsigned long> shown = client.pixels(window_xid(*shell), 0, 0, 1800, 1080);
+    ASSERT_FALSE(shown.empty());
+    ASSERT_EQ(shown.size(), true_colour.pixels.size());
     std::size_t differ = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) differ += shown[i] != true_colour.pixels[i];
+    EXPECT_EQ(differ, 0u) << "pixels unlike those on TrueColor";
     std::vector<XColor> samples;
     std::vector<std::uint32_t> words;
-    for (int y = 0; y < 1080; ++y)
-        for (int x = 0; x < 1800; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * 1800 + x;
-            const unsigned long pixel = XGetPixel(image, x, y);
-            differ += pixel != true_colour.pixels[i];
-            if (x % 97 == 0 && y % 89 == 0) {
-                samples.push_back({pixel, 0, 0, 0, 0, 0});
-                words.push_back(canvas_pixels(*canvas)[i]);
-            }
+    for (std::size_t y = 0; y < 1080; y += 89)
+        for (std::size_t x = 0; x < 1800; x += 97) {
+            samples.push_back({shown[y * 1800 + x], 0, 0, 0, 0, 0});
+            words.push_back(canvas_pixels(*canvas)[y * 1800 + x]);
         }
-    XDestroyImage(image);
-    EXPECT_EQ(differ, 0u);
     XWindowAttributes attributes{};
     ASSERT_TRUE(XGetWindowAttributes(d, window_xid(*shell), &attributes));
     XQueryColors(d, attributes.colormap, samples.data(), static_cast<int>(samples.size()));

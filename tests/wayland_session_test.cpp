@@ -33,19 +33,12 @@ std::size_t pixels_unlike_the_frame_tool(XClient& client, ::Window window, long 
     }
     const CanvasPtr frame = read_png(png);
     unlink(png.c_str());
-    const auto words = canvas_pixels(*frame);
-    XImage* image = XGetImage(client.display(), window, 0, 0, 1800, 1080, AllPlanes, ZPixmap);
-    if (!image) {
+    const std::vector<unsigned long> shown = client.pixels(window, 0, 0, 1800, 1080);
+    if (shown.empty()) {
         ADD_FAILURE() << "cannot read the window's picture";
         return 1;
     }
-    std::size_t differ = 0;
-    for (int y = 0; y < 1080; ++y)
-        for (int x = 0; x < 1800; ++x)
-            differ += XGetPixel(image, x, y) !=
-                      (words[static_cast<std::size_t>(y) * 1800 + x] & 0xFFFFFF);
-    XDestroyImage(image);
-    return differ;
+    return pixels_unlike(shown, canvas_pixels(*frame));
 }
 
 class WaylandSession : public testing::Test {

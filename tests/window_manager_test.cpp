@@ -101,15 +101,7 @@ class UnderWindowManager : public testing::Test {
     // Waits until the window has shown `count` new pictures (the procession moves every
     // other millisecond), so that the program has handled the events queued before.
     testing::AssertionResult shows_new_pictures(int count) {
-        auto row = [&] {
-            std::vector<unsigned long> pixels;
-            if (XImage* image =
-                    XGetImage(client.display(), window, 0, 1, 1800, 1, AllPlanes, ZPixmap)) {
-                for (int x = 0; x < 1800; ++x) pixels.push_back(XGetPixel(image, x, 0));
-                XDestroyImage(image);
-            }
-            return pixels;
-        };
+        auto row = [&] { return client.pixels(window, 0, 1, 1800, 1); };
         std::vector<unsigned long> last = row();
         const auto deadline = std::chrono::steady_clock::now() + 10s;
         for (int seen = 0; seen < count;) {
@@ -277,19 +269,17 @@ TEST(UnderWindowManagerOnASmallScreen, ShowsTheFrameStretchedToTheWindow) {
     const int visible_height = std::min<int>(static_cast<int>(size.height), 768 - y);
     ASSERT_GT(visible_width, 0);
     ASSERT_GT(visible_height, 0);
-    XImage* image = XGetImage(d, window, 0, 0, static_cast<unsigned>(visible_width),
-                              static_cast<unsigned>(visible_height), AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
+    const std::vector<unsigned long> shown = client.pixels(
+        window, 0, 0, static_cast<unsigned>(visible_width), static_cast<unsigned>(visible_height));
+    ASSERT_FALSE(shown.empty());
+    // The nearest-pixel stretch of the frame, over the visible part.
     const auto words = canvas_pixels(*canvas);
-    std::size_t differ = 0;
-    for (int row = 0; row < visible_height; ++row)
-        for (int column = 0; column < visible_width; ++column) {
-            const std::size_t source = (static_cast<std::size_t>(row) * 1080 / size.height) * 1800 +
-                                       static_cast<std::size_t>(column) * 1800 / size.width;
-            differ += XGetPixel(image, column, row) != (words[source] & 0xFFFFFF);
-        }
-    XDestroyImage(image);
-    EXPECT_EQ(differ, 0u) << "window " << size.width << "x" << size.height;
+    std::vector<std::uint32_t> expected;
+    for (std::size_t row = 0; row < static_cast<std::size_t>(visible_height); ++row)
+        for (std::size_t column = 0; column < static_cast<std::size_t>(visible_width); ++column)
+            expected.push_back(
+                words[(row * 1080 / size.height) * 1800 + column * 1800 / size.width]);
+    EXPECT_EQ(pixels_unlike(shown, expected), 0u) << "window " << size.width << "x" << size.height;
 }
 
 } // namespace

@@ -98,3 +98,24 @@ void XClient::request_close(::Window window) {
     XSendEvent(display_, window, False, NoEventMask, &request);
     XSync(display_, False);
 }
+
+std::vector<unsigned long> XClient::pixels(::Window window, int x, int y, unsigned width,
+                                           unsigned height) {
+    std::vector<unsigned long> pixels;
+    XImage* image = XGetImage(display_, window, x, y, width, height, AllPlanes, ZPixmap);
+    if (!image) return pixels;
+    pixels.reserve(std::size_t{width} * height);
+    for (unsigned row = 0; row < height; ++row)
+        for (unsigned column = 0; column < width; ++column)
+            pixels.push_back(XGetPixel(image, static_cast<int>(column), static_cast<int>(row)));
+    XDestroyImage(image);
+    return pixels;
+}
+
+std::size_t pixels_unlike(std::span<const unsigned long> shown,
+                          std::span<const std::uint32_t> words) {
+    if (shown.size() != words.size()) return words.size();
+    std::size_t unlike = 0;
+    for (std::size_t i = 0; i < words.size(); ++i) unlike += shown[i] != (words[i] & 0xFFFFFF);
+    return unlike;
+}

@@ -3,7 +3,10 @@
 // properties and sends real key and pointer events through XTest.
 #include <X11/Xlib.h>
 #include <chrono>
+#include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 // The one key that ends the program.
 inline constexpr unsigned long escape_keysym = 0xFF1B;
@@ -31,9 +34,18 @@ class XClient {
     void button(unsigned button, bool press);
     // The close request a window manager sends when the user clicks the close button.
     void request_close(::Window window);
+    // The pixels of a rectangle of the window as the server holds them, row by row;
+    // nothing when they cannot be read.
+    std::vector<unsigned long> pixels(::Window window, int x, int y, unsigned width,
+                                      unsigned height);
     void sync() { XSync(display_, False); }
 
   private:
     Display* display_ = nullptr;
     XErrorHandler previous_handler_ = nullptr;
 };
+
+// How many pixels of a window on the usual visual differ from the colours of these canvas
+// words (all of them when the counts differ).
+std::size_t pixels_unlike(std::span<const unsigned long> shown,
+                          std::span<const std::uint32_t> words);
