@@ -19,8 +19,10 @@
 #include <vector>
 
 #include "platform/png.h"
+#include "tests/support/frame_tool.h"
 #include "tests/support/process.h"
 #include "tests/support/scene.h"
+#include "tests/support/temp_dir.h"
 #include "tools/frame_options.h"
 
 namespace {
@@ -40,27 +42,6 @@ const std::string all_usage =
     "       tessaline-frame [--force] [--size WxH] [--jobs N] --from MS --to MS --fps N --webp "
     "OUT.webp\n";
 
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-Outcome run_tool(const std::vector<std::string>& args,
-                 const std::vector<std::string>& env_changes = {}) {
-    std::vector<std::string> argv{TESSALINE_FRAME_BINARY};
-    argv.insert(argv.end(), args.begin(), args.end());
-    ChildProcess child = start_process(argv, env_changes);
-    const auto status = wait_process(child, 60s);
-    kill_process(child);
-    Outcome outcome{status.value_or(-1), read_file(child.out_path), read_file(child.err_path)};
-    return outcome;
-}
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 bool one_line(const std::string& text) {
     return std::count(text.begin(), text.end(), '\n') == 1 && text.back() == '\n';
 }
@@ -68,11 +49,6 @@ bool one_line(const std::string& text) {
 // Each test gets a fresh directory of its own.
 class FrameTool : public testing::Test {
   protected:
-    void SetUp() override {
-        std::string name = (fs::temp_directory_path() / "tessaline-frame-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        dir = name;
-    }
     void TearDown() override {
         for (const fs::path& at : mounts) umount2(at.c_str(), MNT_DETACH);
         // A test that failed half-way may have left a directory read-only.
@@ -80,7 +56,6 @@ class FrameTool : public testing::Test {
         for (auto it = fs::recursive_directory_iterator(dir, ignored);
              it != fs::recursive_directory_iterator(); it.increment(ignored))
             fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(dir);
     }
 
     // A small file system of our own at `at`. It lives in a mount namespace of this test
@@ -133,7 +108,8 @@ class FrameTool : public testing::Test {
         EXPECT_EQ(w, want.end()) << "first difference at pixel " << (w - want.begin());
     }
 
-    fs::path dir;
+    TempDir temp{"tessaline-frame-test"};
+    const fs::path dir = temp.path();
     std::vector<fs::path> mounts;
 };
 
@@ -234,7 +210,7 @@ TEST_F(FrameTool, ExistingFileIsKeptWithoutForce) {
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err, "tessaline-frame: " + out.string() +
                                " already exists; give --force to overwrite it\n");
-    EXPECT_EQ(slurp(out), "keep");
+    EXPECT_EQ(read_file(out), "keep");
     EXPECT_EQ(entries(), std::vector<std::string>{"frame.png"});
 }
 
@@ -363,7 +339,7 @@ TEST_P(FrameToolSequence, WritesNumberedFramesAtRoundedTimes) {
     for (std::size_t k = 0; k < GetParam().times.size(); ++k) {
         const fs::path single = dir / ("single-" + std::to_string(k) + ".png");
         ASSERT_EQ(run_tool({std::to_string(GetParam().times[k]), single.string()}).status, 0);
-        EXPECT_TRUE(slurp(frames / want_names[k]) == slurp(single))
+        EXPECT_TRUE(read_file(frames / want_names[k]) == read_file(single))
             << want_names[k] << " differs from the frame at " << GetParam().times[k] << " ms";
     }
 }
@@ -479,7 +455,7 @@ TEST_P(FrameToolJobs, MakeTheFramesOfOneJob) {
     ASSERT_EQ(entries(many), entries(one));
     ASSERT_EQ(entries(many).size(), 5u);
     for (const std::string& name : entries(one))
-        EXPECT_TRUE(slurp(many / name) == slurp(one / name)) << name;
+        EXPECT_TRUE(read_file(many / name) == read_file(one / name)) << name;
 
     const Outcome raw_one = run("1", {"--raw"}), raw_many = run(GetParam(), {"--raw"});
     ASSERT_EQ(raw_many.status, 0) << raw_many.err;

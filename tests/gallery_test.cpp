@@ -5,9 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -22,10 +20,7 @@ namespace fs = std::filesystem;
 const fs::path source = TESSALINE_SOURCE_DIR;
 
 std::string readme() {
-    std::ifstream in(source / "README.md");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return read_file(source / "README.md");
 }
 
 std::set<std::string> pictures_in_docs() {

@@ -2,16 +2,14 @@
 // once the star-ring chevron has come to rest over the rainbow.
 #include <gtest/gtest.h>
 
-#include "app/scene_timeline.h"
 #include "paint/icon.h"
-#include "tests/support/pixels.h"
+#include "tests/support/scene.h"
 
 namespace {
 
 TEST(Icon, IsTheWindowsPictureWithinItsSquare) {
     for (const float elapsed_ms : {19800.0f, 21599.0f}) {
-        CanvasPtr scene = blank_canvas(white);
-        paint_scene(*scene, elapsed_ms);
+        const CanvasPtr scene = scene_at(elapsed_ms);
         CanvasPtr icon = blank_canvas(white);
         paint_icon(*icon);
         int differing = 0;

@@ -8,8 +8,9 @@
 #include <fstream>
 #include <string>
 
-#include "app/scene_timeline.h"
 #include "platform/png.h"
+#include "tests/support/scene.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -30,13 +31,6 @@ void write_png_with_cairo(const Canvas& canvas, const std::string& path) {
 
 class PngFiles : public testing::Test {
   protected:
-    void SetUp() override {
-        std::string name = (fs::temp_directory_path() / "tessaline-png-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        dir = name;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     // Both writers' files of the canvas decode to the same words.
     void expect_as_cairo_writes(const Canvas& canvas) {
         const fs::path ours = dir / "ours.png", cairos = dir / "cairo.png";
@@ -57,14 +51,13 @@ class PngFiles : public testing::Test {
         return in.get();
     }
 
-    fs::path dir;
+    TempDir temp{"tessaline-png-test"};
+    const fs::path dir = temp.path();
 };
 
 TEST_F(PngFiles, FramesDecodeAsCairosFilesAndStayRgb) {
     for (const float elapsed_ms : {1.0f, 5000.0f, 16000.0f, 19800.0f, 25000.0f}) {
-        CanvasPtr canvas = create_canvas(1800, 1080);
-        clear_canvas(*canvas, {255, 255, 255, 255});
-        paint_scene(*canvas, elapsed_ms);
+        const CanvasPtr canvas = scene_at(elapsed_ms);
         expect_as_cairo_writes(*canvas);
         EXPECT_EQ(colour_type(dir / "ours.png"), 2) << elapsed_ms << " ms";
     }

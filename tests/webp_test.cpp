@@ -9,27 +9,14 @@
 #include <webp/demux.h>
 
 #include "platform/png.h"
+#include "tests/support/frame_tool.h"
 #include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
 #include "tools/frame_export.h"
 
 namespace {
 
-using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-struct Outcome {
-    int status;
-    std::string err;
-};
-
-Outcome run_tool(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{TESSALINE_FRAME_BINARY};
-    argv.insert(argv.end(), args.begin(), args.end());
-    ChildProcess child = start_process(argv);
-    const auto status = wait_process(child, 120s);
-    kill_process(child);
-    return {status.value_or(-1), read_file(child.err_path)};
-}
 
 // What the demuxer says of the file: its size, loop count, and each frame's duration.
 struct Demuxed {
@@ -94,19 +81,8 @@ std::vector<std::uint32_t> picture_at(std::uint64_t elapsed_ms) {
 
 class FrameToolWebp : public testing::Test {
   protected:
-    void SetUp() override {
-        std::string name = (fs::temp_directory_path() / "tessaline-webp-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        dir = name;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::string slurp(const fs::path& path) const {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-
-    fs::path dir;
+    TempDir temp{"tessaline-webp-test"};
+    const fs::path dir = temp.path();
 };
 
 struct Animated {
@@ -126,7 +102,7 @@ TEST_P(FrameToolWebpRanges, ShowEachPictureForItsOwnTime) {
                   std::to_string(want.to), "--fps", want.fps, "--webp", out.string()});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.err, "");
-    const std::string bytes = slurp(out);
+    const std::string bytes = read_file(out);
 
     const Demuxed demuxed = demux(bytes);
     EXPECT_EQ(demuxed.width, 450);
@@ -170,7 +146,7 @@ TEST_F(FrameToolWebp, AFrameEqualsThePngOfItsInstant) {
                   .status,
               0);
     ASSERT_EQ(run_tool({"--size", "450x270", "5000", png.string()}).status, 0);
-    const Decoded decoded = decode(slurp(webp));
+    const Decoded decoded = decode(read_file(webp));
     ASSERT_EQ(decoded.frames.size(), 3u);
     const CanvasPtr picture = read_png(png.string());
     const auto want = canvas_pixels(*picture);
@@ -188,12 +164,12 @@ TEST_F(FrameToolWebp, ExistingFileIsKeptWithoutForce) {
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err, "tessaline-frame: " + out.string() +
                                " already exists; give --force to overwrite it\n");
-    EXPECT_EQ(slurp(out), "keep");
+    EXPECT_EQ(read_file(out), "keep");
 
     std::vector<std::string> forced = args;
     forced.push_back("--force");
     ASSERT_EQ(run_tool(forced).status, 0);
-    EXPECT_EQ(demux(slurp(out)).durations, (std::vector<int>{1000, 1000}));
+    EXPECT_EQ(demux(read_file(out)).durations, (std::vector<int>{1000, 1000}));
 }
 
 TEST_F(FrameToolWebp, UnwritablePathIsReportedAndLeavesNothing) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-// The one key that ends the program.
+// The one key that ends the program: the tests' own value, so that a wrong one there shows.
 inline constexpr unsigned long escape_keysym = 0xFF1B;
 
 class XClient {

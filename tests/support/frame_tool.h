@@ -1,0 +1,24 @@
+#pragma once
+// tessaline-frame run as a child process, as a user would run it.
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/support/process.h"
+
+struct Outcome {
+    int status; // -1 when it had to be ended
+    std::string out, err;
+};
+
+// Runs tessaline-frame with these words (and these changes to the environment) and waits
+// for it to end.
+inline Outcome run_tool(const std::vector<std::string>& args,
+                        const std::vector<std::string>& env_changes = {}) {
+    std::vector<std::string> argv{TESSALINE_FRAME_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ChildProcess child = start_process(argv, env_changes);
+    const auto status = wait_process(child, std::chrono::seconds(120));
+    kill_process(child);
+    return {status.value_or(-1), read_file(child.out_path), read_file(child.err_path)};
+}
