@@ -26,12 +26,7 @@ void write_whole_file(const std::string& path, std::span<const std::uint8_t> byt
     umask(mask);
     fchmod(fd, 0666 & ~mask);
 
-    int err = 0;
-    for (std::size_t done = 0; done < bytes.size() && err == 0;) {
-        const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno != EINTR) err = errno;
-        if (written > 0) done += static_cast<std::size_t>(written);
-    }
+    int err = write_fully(fd, bytes);
     // A full disk may only show when the file is closed.
     if (close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
     if (err == 0 && std::rename(temp.c_str(), path.c_str()) != 0) err = errno;
@@ -39,4 +34,13 @@ void write_whole_file(const std::string& path, std::span<const std::uint8_t> byt
         std::remove(temp.c_str());
         fail(path, err);
     }
+}
+
+int write_fully(int fd, std::span<const std::uint8_t> bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno != EINTR) return errno;
+        if (written > 0) done += static_cast<std::size_t>(written);
+    }
+    return 0;
 }

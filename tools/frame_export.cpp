@@ -64,18 +64,6 @@ void prepare_directory(const std::string& dir) {
         throw Failure(dir + " is not a directory");
 }
 
-void write_all(int fd, const void* data, std::size_t size) {
-    const char* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t written = write(fd, bytes, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0)
-            throw Failure(std::string("cannot write to standard output: ") + std::strerror(errno));
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-}
-
 // A one-line bar on standard error, redrawn in place, shown only to a person at a terminal.
 struct ProgressBar {
     std::uint64_t total;
@@ -162,7 +150,10 @@ void run_sequence(const FrameRequest& request) {
                 break;
             case SequenceOutput::raw: {
                 const auto pixels = canvas_pixels(*state.picture);
-                write_all(STDOUT_FILENO, pixels.data(), pixels.size_bytes());
+                const auto* bytes = reinterpret_cast<const std::uint8_t*>(pixels.data());
+                if (const int err = write_fully(STDOUT_FILENO, {bytes, pixels.size_bytes()}))
+                    throw Failure(std::string("cannot write to standard output: ") +
+                                  std::strerror(err));
                 break;
             }
             case SequenceOutput::webp:
