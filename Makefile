@@ -13,8 +13,12 @@ all: build
 deps:
 	@scripts/install-deps
 
+# A user's build is the programs alone; `make test` and `make bench` ask for their parts.
+TESTING ?= OFF
+BENCH ?= OFF
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DTESSALINE_WERROR=$(WERROR) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DTESSALINE_WERROR=$(WERROR) \
+	  -DBUILD_TESTING=$(TESTING) -DTESSALINE_BENCH=$(BENCH) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -27,6 +31,7 @@ run: build
 
 # Every test twice: as built for users, then under AddressSanitizer (with leak checks)
 # and UndefinedBehaviorSanitizer.
+test: TESTING = ON
 test: build sanitized
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@cd $(SANITIZED) && \
@@ -38,14 +43,17 @@ test: build sanitized
 
 # Endurance runs of 200,000 frames per phase (minutes each: painting sets the pace, not
 # the 4 ms limit), for people.
+soak: TESTING = ON
 soak: build
 	@cd $(BUILD) && TESSALINE_ENDURANCE_FRAMES=200000 ctest --output-on-failure -L endurance -V
 
 sanitized: deps
 	@cmake -S . -B $(SANITIZED) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALINE_WERROR=$(WERROR) \
-	  -DTESSALINE_SANITIZE=ON >/dev/null
+	  -DTESSALINE_SANITIZE=ON -DBUILD_TESTING=ON >/dev/null
 	@cmake --build $(SANITIZED) -j $(JOBS)
 
+bench: TESTING = ON
+bench: BENCH = ON
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target tessaline_bench tessaline_frame_rate tessaline-frame
 	@$(BUILD)/bench/tessaline_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true \

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "app/scene_timeline.h"
+#include "export/png.h"
 #include "paint/emblem.h"
-#include "platform/png.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {

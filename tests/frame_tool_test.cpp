@@ -18,8 +18,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/png.h"
 #include "tests/support/frame_tool.h"
+#include "tests/support/png_reader.h"
 #include "tests/support/process.h"
 #include "tests/support/scene.h"
 #include "tests/support/temp_dir.h"

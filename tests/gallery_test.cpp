@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/png.h"
+#include "tests/support/png_reader.h"
 #include "tests/support/process.h"
 
 namespace {

@@ -8,7 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/png.h"
+#include "export/png.h"
+#include "tests/support/png_reader.h"
 #include "tests/support/scene.h"
 #include "tests/support/temp_dir.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/png.h"
+#include "tests/support/png_reader.h"
 #include "tests/support/process.h"
 #include "tests/support/scene.h"
 #include "tests/support/weston.h"

@@ -8,8 +8,8 @@
 #include <vector>
 #include <webp/demux.h>
 
-#include "platform/png.h"
 #include "tests/support/frame_tool.h"
+#include "tests/support/png_reader.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tools/frame_export.h"

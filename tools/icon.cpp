@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "export/png.h"
+#include "export/whole_file.h"
 #include "paint/icon.h"
 #include "platform/failure.h"
-#include "platform/png.h"
-#include "platform/whole_file.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/png.h"
 #include "tests/support/pixels.h"
+#include "tests/support/png_reader.h"
 
 // A property's items (format-32 ones arrive as longs, whatever their width) and its type.
 struct PropertyItems {

@@ -1,4 +1,4 @@
-#include "platform/whole_file.h"
+#include "export/whole_file.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -26,6 +26,3 @@ std::span<const std::uint8_t> encode_png(PngEncoder& encoder, const Canvas& canv
 // Writes encode_png's bytes to `path` whole or not at all (write_whole_file). Throws Failure
 // with the reason.
 void write_png(const Canvas& canvas, const std::string& path);
-
-// Reads a PNG into a new canvas of its size. Throws Failure when it cannot.
-CanvasPtr read_png(const std::string& path);

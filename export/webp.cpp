@@ -1,4 +1,4 @@
-#include "platform/webp.h"
+#include "export/webp.h"
 
 #include <algorithm>
 #include <string>

@@ -1,14 +1,12 @@
-#include "platform/png.h"
+#include "export/png.h"
 
 #include <array>
-#include <cairo.h>
 #include <libdeflate.h>
 #include <memory>
 #include <span>
 
-#include "platform/canvas_internal.h"
+#include "export/whole_file.h"
 #include "platform/failure.h"
-#include "platform/whole_file.h"
 
 namespace {
 
@@ -110,20 +108,4 @@ std::span<const std::uint8_t> encode_png(PngEncoder& encoder, const Canvas& canv
 
 void write_png(const Canvas& canvas, const std::string& path) {
     write_whole_file(path, encode_png(*make_png_encoder(), canvas));
-}
-
-CanvasPtr read_png(const std::string& path) {
-    CairoSurfacePtr image(cairo_image_surface_create_from_png(path.c_str()));
-    if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS)
-        throw Failure("cannot read " + path + ": " +
-                      cairo_status_to_string(cairo_surface_status(image.get())));
-    CanvasPtr canvas = create_canvas(cairo_image_surface_get_width(image.get()),
-                                     cairo_image_surface_get_height(image.get()));
-    cairo_t* cr = canvas->cr.get();
-    cairo_save(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, image.get(), 0, 0);
-    cairo_paint(cr);
-    cairo_restore(cr);
-    return canvas;
 }
