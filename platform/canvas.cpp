@@ -37,12 +37,22 @@ std::int32_t canvas_height(const Canvas& canvas) {
     return canvas.height;
 }
 
+// Cairo's order for writing an image surface's pixels directly: flush, write, mark dirty.
+// The marking waits for the next drawing, which is after the caller's writes.
 std::span<std::uint32_t> canvas_pixels_mut(Canvas& canvas) {
     cairo_surface_flush(canvas.surface.get());
+    canvas.written_directly = true;
     auto* data =
         reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(canvas.surface.get()));
-    cairo_surface_mark_dirty(canvas.surface.get());
     return {data, static_cast<std::size_t>(canvas.width) * static_cast<std::size_t>(canvas.height)};
+}
+
+cairo_t* drawing_context(Canvas& canvas) {
+    if (canvas.written_directly) {
+        cairo_surface_mark_dirty(canvas.surface.get());
+        canvas.written_directly = false;
+    }
+    return canvas.cr.get();
 }
 
 std::span<const std::uint32_t> canvas_pixels(const Canvas& canvas) {

@@ -21,7 +21,13 @@ struct Canvas {
     std::int32_t height;
     CairoSurfacePtr surface;
     CairoPtr cr;
+    // Pixels were written directly since Cairo last drew: Cairo must hear of it (mark the
+    // surface dirty) after the writes and before it draws again.
+    bool written_directly = false;
 };
+
+// The Cairo context to draw with, once Cairo has been told of any direct writes.
+cairo_t* drawing_context(Canvas& canvas);
 
 // The premultiplied pixel word of a colour.
 std::uint32_t pixel_word(Rgba colour);

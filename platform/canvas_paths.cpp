@@ -122,14 +122,14 @@ cairo_line_join_t cairo_join(LineJoin join) {
 } // namespace
 
 void fill_path(Canvas& canvas, const Path& path, Rgba colour) {
-    cairo_t* cr = canvas.cr.get();
+    cairo_t* cr = drawing_context(canvas);
     set_cairo_path(cr, path);
     set_solid_source(cr, colour);
     cairo_fill(cr);
 }
 
 void stroke_path(Canvas& canvas, const Path& path, Rgba colour, const StrokeStyle& style) {
-    cairo_t* cr = canvas.cr.get();
+    cairo_t* cr = drawing_context(canvas);
     set_cairo_path(cr, path);
     set_solid_source(cr, colour);
     cairo_set_line_width(cr, style.width);
