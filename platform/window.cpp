@@ -386,6 +386,13 @@ void resize_image(WindowShell& shell, const XConfigureEvent& event) {
     shell.size = {width, height};
 }
 
+// The window manager's close request: a WM_PROTOCOLS message naming WM_DELETE_WINDOW. Other
+// messages may carry that atom too, and are not one.
+bool is_close_request(const WindowShell& shell, const XClientMessageEvent& message) {
+    return message.message_type == shell.atoms[wm_protocols] && message.format == 32 &&
+           static_cast<Atom>(message.data.l[0]) == shell.atoms[wm_delete_window];
+}
+
 // Handles exactly the events queued now; a close request ends this round early.
 void handle_events(WindowShell& shell) {
     Display* d = shell.display.get();
@@ -404,8 +411,7 @@ void handle_events(WindowShell& shell) {
             resize_image(shell, event.xconfigure);
             break;
         case ClientMessage:
-            if (event.xclient.format == 32 &&
-                static_cast<Atom>(event.xclient.data.l[0]) == shell.atoms[wm_delete_window]) {
+            if (is_close_request(shell, event.xclient)) {
                 shell.close_request = true;
                 return;
             }

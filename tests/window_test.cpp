@@ -175,6 +175,31 @@ TEST_F(WindowShellTest, CloseRequestIsRecordedAndEndsThatRoundOfEvents) {
     EXPECT_EQ(attributes.map_state, IsViewable);
 }
 
+// Only the window manager's WM_PROTOCOLS message is a close request: another message that
+// happens to carry WM_DELETE_WINDOW in its first word is not, and does not end the round.
+TEST_F(WindowShellTest, OnlyAProtocolsMessageIsACloseRequest) {
+    focus();
+    Display* d = client.display();
+    XEvent other{};
+    other.xclient.type = ClientMessage;
+    other.xclient.window = xid;
+    other.xclient.message_type = XInternAtom(d, "TESSALINE_TEST_MESSAGE", False);
+    other.xclient.format = 32;
+    other.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    XSendEvent(d, xid, False, NoEventMask, &other);
+    client.sync();
+    client.key(escape_keysym, true); // queued behind the message
+
+    present();
+    EXPECT_FALSE(close_requested(*shell));
+    EXPECT_TRUE(is_key_held(*shell, escape_keysym)); // the round went on
+    client.key(escape_keysym, false);
+
+    client.request_close(xid);
+    present();
+    EXPECT_TRUE(close_requested(*shell));
+}
+
 TEST_F(WindowShellTest, AResizedWindowGetsThePictureStretched) {
     focus();
     for (std::size_t y = 0; y < 1080; ++y)
