@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 #include <algorithm>
 #include <csignal>
+#include <string>
 #include <sys/time.h>
 #include <thread>
 #include <unistd.h>
@@ -288,13 +289,72 @@ INSTANTIATE_TEST_SUITE_P(Screens, WindowPlacementTest,
                                          ScreenCase{"1800x1080x24", 0, 0},
                                          ScreenCase{"2561x1441x24", 380, 180}));
 
-TEST(WindowForDesktops, TellsThemItsProcessNamesAndIcon) {
-    XvfbServer server("1920x1200x24");
+// The screens a window is shown on: the usual one, 10 bits a channel, and DirectColor.
+struct DisplayCase {
+    const char* name;
+    const char* screen;
+    std::vector<std::string> arguments; // further Xvfb arguments
+    int visual_class;                   // of the default visual the server must offer
+    int depth;
+};
+class WindowForDesktops : public testing::TestWithParam<DisplayCase> {};
+
+TEST_P(WindowForDesktops, TellsThemItsProcessNamesAndIcon) {
+    XvfbServer server(GetParam().screen, GetParam().arguments);
     WindowShellPtr shell = open_window("Tessaline", 1800, 1080, window_icon_pictures());
     sync_window(*shell);
     XClient client;
-    expect_desktop_properties(client.display(), window_xid(*shell), getpid());
+    Display* d = client.display();
+    ASSERT_EQ(DefaultVisual(d, DefaultScreen(d))->c_class, GetParam().visual_class);
+    ASSERT_EQ(DefaultDepth(d, DefaultScreen(d)), GetParam().depth);
+    expect_desktop_properties(d, window_xid(*shell), getpid());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, WindowForDesktops,
+    testing::Values(
+        DisplayCase{"Depth24", "1920x1200x24", {}, TrueColor, 24},
+        DisplayCase{"Depth30", "1920x1200x30", {}, TrueColor, 30},
+        DisplayCase{"DirectColourDepth24", "1920x1200x24", {"-cc", "5"}, DirectColor, 24},
+        DisplayCase{"DirectColourDepth30", "1920x1200x30", {"-cc", "5"}, DirectColor, 30}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A display whose default visual cannot hold the picture is refused in one line that names
+// what it offers, before any window is shown.
+struct RefusedCase {
+    const char* name;
+    const char* screen;
+    const char* named; // what the line must name
+};
+class RefusedDisplay : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedDisplay, FailsInOneLineAndLeavesNoWindow) {
+    XvfbServer server(GetParam().screen);
+    WindowShellPtr shell; // kept, should it open, so that its window shows below
+    std::string line;
+    try {
+        shell = open_window("Tessaline", 1800, 1080, window_icon_pictures());
+        ADD_FAILURE() << "the window opened";
+    } catch (const Failure& failure) {
+        line = failure.what();
+    }
+    EXPECT_NE(line.find(GetParam().named), std::string::npos) << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+
+    XClient client;
+    Display* d = client.display();
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    ASSERT_TRUE(XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count));
+    if (children) XFree(children);
+    EXPECT_EQ(count, 0u) << "windows on the screen";
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, RefusedDisplay,
+                         testing::Values(RefusedCase{"Depth16", "1920x1200x16", "depth 16"},
+                                         RefusedCase{"PseudoColourDepth8", "1920x1200x8",
+                                                     "depth 8"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WindowWithoutDisplay, FailsToOpen) {
     setenv("DISPLAY", unreachable_display, 1);
