@@ -5,7 +5,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <algorithm>
+#include <bit>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <sys/time.h>
 #include <thread>
@@ -16,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/window.h"
+#include "platform/window_image.h"
 #include "tests/support/desktop_properties.h"
 #include "tests/support/xclient.h"
 #include "tests/support/xvfb.h"
@@ -338,8 +341,9 @@ TEST_P(RefusedDisplay, FailsInOneLineAndLeavesNoWindow) {
     } catch (const Failure& failure) {
         line = failure.what();
     }
-    EXPECT_NE(line.find(GetParam().named), std::string::npos) << line;
-    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    EXPECT_NE(line.find(GetParam().named), std::string::npos)
+        << "\"" << line << "\" does not name " << GetParam().named;
+    EXPECT_EQ(line.find('\n'), std::string::npos) << "\"" << line << "\" is not one line";
 
     XClient client;
     Display* d = client.display();
@@ -354,6 +358,47 @@ INSTANTIATE_TEST_SUITE_P(Displays, RefusedDisplay,
                          testing::Values(RefusedCase{"Depth16", "1920x1200x16", "depth 16"},
                                          RefusedCase{"PseudoColourDepth8", "1920x1200x8",
                                                      "depth 8"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The image the shell shows its pictures through, made as opening and a resize make it,
+// holds words in the program's byte order whatever order the server gives its images. Xlib
+// is told the server uses the other order to see that on a server of the machine's own.
+struct ImageCase {
+    const char* name;
+    const char* screen;
+    bool other_order;
+};
+class WindowImageAtCreation : public testing::TestWithParam<ImageCase> {};
+
+TEST_P(WindowImageAtCreation, HoldsWordsInTheProgramsByteOrder) {
+    constexpr int native = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+    XvfbServer server(GetParam().screen);
+    XClient client;
+    Display* d = client.display();
+    auto* layout = reinterpret_cast<_XPrivDisplay>(d); // where XCreateImage reads the order
+    const int served = layout->byte_order, served_bits = layout->bitmap_bit_order;
+    if (GetParam().other_order)
+        layout->byte_order = layout->bitmap_bit_order = native == LSBFirst ? MSBFirst : LSBFirst;
+    const int depth = DefaultDepth(d, DefaultScreen(d));
+    const ImagePtr image = create_window_image(d, DefaultVisual(d, DefaultScreen(d)), depth, 3, 2);
+    layout->byte_order = served;
+    layout->bitmap_bit_order = served_bits;
+
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->byte_order, native);
+    EXPECT_EQ(image->bitmap_bit_order, native);
+    EXPECT_EQ(image->bits_per_pixel, 32);
+    EXPECT_EQ(image->bytes_per_line, 3 * 4);
+    // Unlike bytes, so that any swap shows.
+    const std::uint32_t word = 0x12345678u & ((1u << depth) - 1);
+    std::memcpy(image->data + image->bytes_per_line + 4, &word, sizeof word);
+    EXPECT_EQ(XGetPixel(image.get(), 1, 1), word);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, WindowImageAtCreation,
+                         testing::Values(ImageCase{"Depth24", "1920x1200x24", false},
+                                         ImageCase{"Depth24OtherOrder", "1920x1200x24", true},
+                                         ImageCase{"Depth30OtherOrder", "1920x1200x30", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WindowWithoutDisplay, FailsToOpen) {
