@@ -169,7 +169,7 @@ bool fills_its_square(const WindowIcon& icon) {
 
 // Connects to the default display and its default screen. From here on Xlib's handlers
 // report a lost connection or a protocol error and end the program.
-void connect(WindowShell& shell) {
+void connect_display(WindowShell& shell) {
     XSetIOErrorHandler(report_io_error);
     XSetErrorHandler(report_protocol_error);
     shell.display.reset(XOpenDisplay(nullptr));
@@ -341,7 +341,7 @@ void map_window(WindowShell& shell) {
 WindowShellPtr open_window(const char* title, unsigned long width, unsigned long height,
                            std::span<const WindowIcon> icons) {
     WindowShellPtr shell(new WindowShell);
-    connect(*shell);
+    connect_display(*shell);
     check_visual(*shell);
     intern_atoms(*shell);
     create_window(*shell, width, height);
