@@ -1,11 +1,14 @@
-// The window shell on Xlib: set-up in the order display, window, hints, protocols, map;
-// paced presentation with a plain image put; one flat dispatch over the queued events.
+// The window shell on Xlib: set-up as a run of steps in reading order (connect, check the
+// visual, intern the atoms, create the window, what window managers and desktops read,
+// protocols, cursors, image, map); paced presentation with a plain image put; one flat
+// dispatch over the queued events.
 #include "platform/window.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <climits>
@@ -38,9 +41,26 @@ constexpr int key_slot(unsigned long keysym) {
 }
 static_assert(key_slot(keysym_escape) == 256 + 0x1B);
 
-// The standard pointer shapes, prepared at opening and never set on the window.
+// The standard pointer shapes: the shell loads them from libXcursor when it opens the
+// window, as a desktop program's shell does, and keeps them until it closes. The program
+// never sets one, so over the window the pointer is the window manager's, or the server's.
 constexpr std::array cursor_names{
     "left_ptr", "xterm", "crosshair", "hand2", "sb_h_double_arrow", "sb_v_double_arrow"};
+
+// Every atom the shell names, interned together in one round trip.
+enum AtomName : std::size_t {
+    wm_protocols,
+    wm_delete_window,
+    utf8_string,
+    net_wm_name,
+    net_wm_icon_name,
+    net_wm_icon,
+    net_wm_pid,
+    atom_count
+};
+constexpr std::array<const char*, atom_count> atom_names{
+    "WM_PROTOCOLS",      "WM_DELETE_WINDOW", "UTF8_STRING", "_NET_WM_NAME",
+    "_NET_WM_ICON_NAME", "_NET_WM_ICON",     "_NET_WM_PID"};
 
 int report_io_error(Display*) {
     std::fputs("tessaline: lost the connection to the X server\n", stderr);
@@ -64,7 +84,7 @@ struct WindowShell {
     Visual* visual = nullptr;
     int depth = 0;
     PixelFormat format{};
-    Atom wm_delete_window = 0;
+    std::array<Atom, atom_count> atoms{};
     Pixmap icon_pixmap = 0; // named in WM_HINTS, so it lives as long as the window
     std::vector<Cursor> cursors;
     ImagePtr image;
@@ -143,34 +163,97 @@ int centred(int screen_extent, unsigned long window_extent) {
 // Window managers that read the icon from WM_HINTS get one pixmap, at this size.
 constexpr unsigned long hints_icon_size = 48;
 
-// The icon as a pixmap of the window's depth in the visual's own pixels; none on a
-// DirectColor display, whose window managers show icons through the default colour map.
-void create_icon_pixmap(WindowShell& shell, const WindowIcon& icon) {
-    if (shell.visual->c_class != TrueColor) return;
-    Display* d = shell.display.get();
-    const ImagePtr image = create_image(shell, icon.size, icon.size);
-    if (!image) throw Failure("cannot create the icon's image");
-    fill_window_image(*image, shell.format, icon.pixels, icon.size, icon.size);
-    const auto size = static_cast<unsigned>(icon.size);
-    const int screen = DefaultScreen(d);
-    shell.icon_pixmap =
-        XCreatePixmap(d, RootWindow(d, screen), size, size, static_cast<unsigned>(shell.depth));
-    XPutImage(d, shell.icon_pixmap, DefaultGC(d, screen), image.get(), 0, 0, 0, 0, size, size);
+bool fills_its_square(const WindowIcon& icon) {
+    return icon.pixels.size() == icon.size * icon.size;
 }
 
-// What desktops read besides the title, size, class and protocols: that the window takes
-// the keyboard and starts in the normal state, the process and host behind it (so that a
-// window manager can end a program that ignores its close request), the title as UTF-8,
-// and the icons.
+// Connects to the default display and its default screen. From here on Xlib's handlers
+// report a lost connection or a protocol error and end the program.
+void connect_display(WindowShell& shell) {
+    XSetIOErrorHandler(report_io_error);
+    XSetErrorHandler(report_protocol_error);
+    shell.display.reset(XOpenDisplay(nullptr));
+    if (!shell.display)
+        throw Failure(std::string("cannot open display \"") + XDisplayName(nullptr) + '"');
+    Display* d = shell.display.get();
+    const int screen = DefaultScreen(d);
+    if (DisplayWidth(d, screen) < 0 || DisplayHeight(d, screen) < 0)
+        throw Failure("the screen reports a negative size");
+}
+
+// The default visual must keep each pixel in a 32-bit word, and be one the canvas's words
+// can be converted to; any other is refused before a window exists.
+void check_visual(WindowShell& shell) {
+    Display* d = shell.display.get();
+    const int screen = DefaultScreen(d);
+    shell.visual = DefaultVisual(d, screen);
+    shell.depth = DefaultDepth(d, screen);
+    if (!has_32bit_pixmap_format(d, shell.depth))
+        throw Failure("the display has no 32-bit pixel format at depth " +
+                      std::to_string(shell.depth));
+    // Other masks than the usual 8 bits a channel get each word converted as it is copied.
+    shell.format = pixel_format_for(describe_visual(*shell.visual, shell.depth));
+}
+
+void intern_atoms(WindowShell& shell) {
+    // Xlib takes the names as char**, but only reads them.
+    auto** names = const_cast<char**>(atom_names.data());
+    if (!XInternAtoms(shell.display.get(), names, atom_count, False, shell.atoms.data()))
+        throw Failure("cannot intern the window's atoms");
+}
+
+// A top-level window of the client size, centred where the screen allows, black until the
+// first picture, asking for keys, buttons and structure changes.
+void create_window(WindowShell& shell, unsigned long width, unsigned long height) {
+    Display* d = shell.display.get();
+    const int screen = DefaultScreen(d);
+    XSetWindowAttributes attributes{};
+    // Pixel 0 is black on every visual the picture can be shown on.
+    attributes.background_pixel = 0;
+    attributes.border_pixel = 0;
+    attributes.event_mask =
+        KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
+    unsigned long mask = CWBackPixel | CWBorderPixel | CWEventMask;
+    if (shell.visual->c_class == DirectColor) {
+        shell.colormap = create_identity_colormap(d, RootWindow(d, screen), shell.visual);
+        attributes.colormap = shell.colormap;
+        mask |= CWColormap;
+    }
+    shell.window = XCreateWindow(d, RootWindow(d, screen), centred(DisplayWidth(d, screen), width),
+                                 centred(DisplayHeight(d, screen), height),
+                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                                 shell.depth, InputOutput, shell.visual, mask, &attributes);
+    if (!shell.window) throw Failure("cannot create the window");
+}
+
+// What every window manager reads: the title, the fixed size and the class.
+void set_name_and_size_hints(WindowShell& shell, const char* title, unsigned long width,
+                             unsigned long height) {
+    Display* d = shell.display.get();
+    XStoreName(d, shell.window, title);
+    // Fixed size: minimum and maximum are both the requested size; no position flag.
+    XSizeHints hints{};
+    hints.flags = PMinSize | PMaxSize;
+    hints.min_width = hints.max_width = static_cast<int>(width);
+    hints.min_height = hints.max_height = static_cast<int>(height);
+    XSetWMNormalHints(d, shell.window, &hints);
+    // The class lets docks and the desktop entry recognise the window.
+    char res_name[] = "tessaline";
+    char res_class[] = "Tessaline";
+    XClassHint class_hint{res_name, res_class};
+    XSetClassHint(d, shell.window, &class_hint);
+}
+
+// What desktops read besides the title, size, class, hints and protocols: the process and
+// host behind the window (so that a window manager can end a program that ignores its close
+// request), the title as UTF-8, and the icons.
 void set_desktop_properties(WindowShell& shell, const char* title,
                             std::span<const WindowIcon> icons) {
     Display* d = shell.display.get();
-    const auto atom = [d](const char* name) { return XInternAtom(d, name, False); };
-    const Atom utf8_string = atom("UTF8_STRING");
 
     // Format-32 properties travel as arrays of long, whatever its width.
     const long pid = getpid();
-    XChangeProperty(d, shell.window, atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+    XChangeProperty(d, shell.window, shell.atoms[net_wm_pid], XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
     char host[HOST_NAME_MAX + 1] = "";
     char* host_list[] = {host};
@@ -184,31 +267,73 @@ void set_desktop_properties(WindowShell& shell, const char* title,
     XSetIconName(d, shell.window, title);
     const auto* utf8 = reinterpret_cast<const unsigned char*>(title);
     const int length = static_cast<int>(std::strlen(title));
-    for (const char* name : {"_NET_WM_NAME", "_NET_WM_ICON_NAME"})
-        XChangeProperty(d, shell.window, atom(name), utf8_string, 8, PropModeReplace, utf8, length);
+    for (const AtomName name : {net_wm_name, net_wm_icon_name})
+        XChangeProperty(d, shell.window, shell.atoms[name], shell.atoms[utf8_string], 8,
+                        PropModeReplace, utf8, length);
 
     // Each icon as its width, its height, then its pixels.
     std::vector<long> cardinals;
     for (const WindowIcon& icon : icons) {
-        if (icon.pixels.size() != icon.size * icon.size)
-            throw Failure("an icon's pixels do not fill its square");
+        if (!fills_its_square(icon)) throw Failure("an icon's pixels do not fill its square");
         cardinals.insert(cardinals.end(),
                          {static_cast<long>(icon.size), static_cast<long>(icon.size)});
         cardinals.insert(cardinals.end(), icon.pixels.begin(), icon.pixels.end());
-        if (icon.size == hints_icon_size) create_icon_pixmap(shell, icon);
     }
     if (!cardinals.empty())
-        XChangeProperty(d, shell.window, atom("_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
+        XChangeProperty(d, shell.window, shell.atoms[net_wm_icon], XA_CARDINAL, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(cardinals.data()),
                         static_cast<int>(cardinals.size()));
+}
 
-    // Some window managers give the keyboard only to windows that ask for it here.
+// The icon of the hints' size as a pixmap of the window's depth in the visual's own pixels;
+// none without such an icon, or on a DirectColor display, whose window managers show icons
+// through the default colour map.
+void create_icon_pixmap(WindowShell& shell, std::span<const WindowIcon> icons) {
+    if (shell.visual->c_class != TrueColor) return;
+    const auto icon = std::ranges::find(icons, hints_icon_size, &WindowIcon::size);
+    if (icon == icons.end()) return;
+    if (!fills_its_square(*icon)) throw Failure("an icon's pixels do not fill its square");
+    const ImagePtr image = create_image(shell, icon->size, icon->size);
+    if (!image) throw Failure("cannot create the icon's image");
+    fill_window_image(*image, shell.format, icon->pixels, icon->size, icon->size);
+    Display* d = shell.display.get();
+    const auto size = static_cast<unsigned>(icon->size);
+    const int screen = DefaultScreen(d);
+    shell.icon_pixmap =
+        XCreatePixmap(d, RootWindow(d, screen), size, size, static_cast<unsigned>(shell.depth));
+    XPutImage(d, shell.icon_pixmap, DefaultGC(d, screen), image.get(), 0, 0, 0, 0, size, size);
+}
+
+// That the window takes the keyboard (some window managers give it only to windows that ask
+// here), starts in the normal state, and has the icon pixmap, if there is one.
+void set_wm_hints(WindowShell& shell) {
     XWMHints hints{};
     hints.flags = InputHint | StateHint | (shell.icon_pixmap ? IconPixmapHint : 0);
     hints.input = True;
     hints.initial_state = NormalState;
     hints.icon_pixmap = shell.icon_pixmap;
-    XSetWMHints(d, shell.window, &hints);
+    XSetWMHints(shell.display.get(), shell.window, &hints);
+}
+
+// The close button then sends a request instead of destroying the window.
+void set_protocols(WindowShell& shell) {
+    XSetWMProtocols(shell.display.get(), shell.window, &shell.atoms[wm_delete_window], 1);
+}
+
+void load_cursors(WindowShell& shell) {
+    for (const char* name : cursor_names)
+        shell.cursors.push_back(XcursorLibraryLoadCursor(shell.display.get(), name));
+}
+
+void create_first_image(WindowShell& shell, unsigned long width, unsigned long height) {
+    shell.image = create_image(shell, width, height);
+    if (!shell.image) throw Failure("cannot create the window's image");
+    shell.size = {width, height};
+}
+
+void map_window(WindowShell& shell) {
+    XMapRaised(shell.display.get(), shell.window);
+    XFlush(shell.display.get());
 }
 
 } // namespace
@@ -216,71 +341,18 @@ void set_desktop_properties(WindowShell& shell, const char* title,
 WindowShellPtr open_window(const char* title, unsigned long width, unsigned long height,
                            std::span<const WindowIcon> icons) {
     WindowShellPtr shell(new WindowShell);
-    XSetIOErrorHandler(report_io_error);
-    XSetErrorHandler(report_protocol_error);
-
-    shell->display.reset(XOpenDisplay(nullptr));
-    if (!shell->display) {
-        throw Failure(std::string("cannot open display \"") + XDisplayName(nullptr) + '"');
-    }
-    Display* d = shell->display.get();
-    const int screen = DefaultScreen(d);
-    const int screen_width = DisplayWidth(d, screen);
-    const int screen_height = DisplayHeight(d, screen);
-    if (screen_width < 0 || screen_height < 0) throw Failure("the screen reports a negative size");
-    shell->visual = DefaultVisual(d, screen);
-    shell->depth = DefaultDepth(d, screen);
-    if (!has_32bit_pixmap_format(d, shell->depth))
-        throw Failure("the display has no 32-bit pixel format at depth " +
-                      std::to_string(shell->depth));
-    // Other masks than the usual 8 bits a channel get each word converted as it is copied.
-    shell->format = pixel_format_for(describe_visual(*shell->visual, shell->depth));
-
-    XSetWindowAttributes attributes{};
-    // Pixel 0 is black on every visual the picture can be shown on.
-    attributes.background_pixel = 0;
-    attributes.border_pixel = 0;
-    attributes.event_mask =
-        KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
-    unsigned long mask = CWBackPixel | CWBorderPixel | CWEventMask;
-    if (shell->visual->c_class == DirectColor) {
-        shell->colormap = create_identity_colormap(d, RootWindow(d, screen), shell->visual);
-        attributes.colormap = shell->colormap;
-        mask |= CWColormap;
-    }
-    shell->window = XCreateWindow(d, RootWindow(d, screen), centred(screen_width, width),
-                                  centred(screen_height, height), static_cast<unsigned>(width),
-                                  static_cast<unsigned>(height), 0, shell->depth, InputOutput,
-                                  shell->visual, mask, &attributes);
-    if (!shell->window) throw Failure("cannot create the window");
-
-    XStoreName(d, shell->window, title);
-    // Fixed size: minimum and maximum are both the requested size; no position flag.
-    XSizeHints hints{};
-    hints.flags = PMinSize | PMaxSize;
-    hints.min_width = hints.max_width = static_cast<int>(width);
-    hints.min_height = hints.max_height = static_cast<int>(height);
-    XSetWMNormalHints(d, shell->window, &hints);
-    // The class lets docks and the desktop entry recognise the window.
-    char res_name[] = "tessaline";
-    char res_class[] = "Tessaline";
-    XClassHint class_hint{res_name, res_class};
-    XSetClassHint(d, shell->window, &class_hint);
-
-    // The close button then sends a request instead of destroying the window.
-    shell->wm_delete_window = XInternAtom(d, "WM_DELETE_WINDOW", False);
-    XSetWMProtocols(d, shell->window, &shell->wm_delete_window, 1);
+    connect_display(*shell);
+    check_visual(*shell);
+    intern_atoms(*shell);
+    create_window(*shell, width, height);
+    set_name_and_size_hints(*shell, title, width, height);
     set_desktop_properties(*shell, title, icons);
-
-    for (const char* name : cursor_names)
-        shell->cursors.push_back(XcursorLibraryLoadCursor(d, name));
-
-    shell->image = create_image(*shell, width, height);
-    if (!shell->image) throw Failure("cannot create the window's image");
-    shell->size = {width, height};
-
-    XMapRaised(d, shell->window);
-    XFlush(d);
+    create_icon_pixmap(*shell, icons);
+    set_wm_hints(*shell);
+    set_protocols(*shell);
+    load_cursors(*shell);
+    create_first_image(*shell, width, height);
+    map_window(*shell);
     return shell;
 }
 
@@ -314,6 +386,13 @@ void resize_image(WindowShell& shell, const XConfigureEvent& event) {
     shell.size = {width, height};
 }
 
+// The window manager's close request: a WM_PROTOCOLS message naming WM_DELETE_WINDOW. Other
+// messages may carry that atom too, and are not one.
+bool is_close_request(const WindowShell& shell, const XClientMessageEvent& message) {
+    return message.message_type == shell.atoms[wm_protocols] && message.format == 32 &&
+           static_cast<Atom>(message.data.l[0]) == shell.atoms[wm_delete_window];
+}
+
 // Handles exactly the events queued now; a close request ends this round early.
 void handle_events(WindowShell& shell) {
     Display* d = shell.display.get();
@@ -332,8 +411,7 @@ void handle_events(WindowShell& shell) {
             resize_image(shell, event.xconfigure);
             break;
         case ClientMessage:
-            if (event.xclient.format == 32 &&
-                static_cast<Atom>(event.xclient.data.l[0]) == shell.wm_delete_window) {
+            if (is_close_request(shell, event.xclient)) {
                 shell.close_request = true;
                 return;
             }

@@ -5,7 +5,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <algorithm>
+#include <bit>
 #include <csignal>
+#include <cstring>
+#include <string>
 #include <sys/time.h>
 #include <thread>
 #include <unistd.h>
@@ -15,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/window.h"
+#include "platform/window_image.h"
 #include "tests/support/desktop_properties.h"
 #include "tests/support/xclient.h"
 #include "tests/support/xvfb.h"
@@ -175,6 +179,31 @@ TEST_F(WindowShellTest, CloseRequestIsRecordedAndEndsThatRoundOfEvents) {
     EXPECT_EQ(attributes.map_state, IsViewable);
 }
 
+// Only the window manager's WM_PROTOCOLS message is a close request: another message that
+// happens to carry WM_DELETE_WINDOW in its first word is not, and does not end the round.
+TEST_F(WindowShellTest, OnlyAProtocolsMessageIsACloseRequest) {
+    focus();
+    Display* d = client.display();
+    XEvent other{};
+    other.xclient.type = ClientMessage;
+    other.xclient.window = xid;
+    other.xclient.message_type = XInternAtom(d, "TESSALINE_TEST_MESSAGE", False);
+    other.xclient.format = 32;
+    other.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    XSendEvent(d, xid, False, NoEventMask, &other);
+    client.sync();
+    client.key(escape_keysym, true); // queued behind the message
+
+    present();
+    EXPECT_FALSE(close_requested(*shell));
+    EXPECT_TRUE(is_key_held(*shell, escape_keysym)); // the round went on
+    client.key(escape_keysym, false);
+
+    client.request_close(xid);
+    present();
+    EXPECT_TRUE(close_requested(*shell));
+}
+
 TEST_F(WindowShellTest, AResizedWindowGetsThePictureStretched) {
     focus();
     for (std::size_t y = 0; y < 1080; ++y)
@@ -263,13 +292,114 @@ INSTANTIATE_TEST_SUITE_P(Screens, WindowPlacementTest,
                                          ScreenCase{"1800x1080x24", 0, 0},
                                          ScreenCase{"2561x1441x24", 380, 180}));
 
-TEST(WindowForDesktops, TellsThemItsProcessNamesAndIcon) {
-    XvfbServer server("1920x1200x24");
+// The screens a window is shown on: the usual one, 10 bits a channel, and DirectColor.
+struct DisplayCase {
+    const char* name;
+    const char* screen;
+    std::vector<std::string> arguments; // further Xvfb arguments
+    int visual_class;                   // of the default visual the server must offer
+    int depth;
+};
+class WindowForDesktops : public testing::TestWithParam<DisplayCase> {};
+
+TEST_P(WindowForDesktops, TellsThemItsProcessNamesAndIcon) {
+    XvfbServer server(GetParam().screen, GetParam().arguments);
     WindowShellPtr shell = open_window("Tessaline", 1800, 1080, window_icon_pictures());
     sync_window(*shell);
     XClient client;
-    expect_desktop_properties(client.display(), window_xid(*shell), getpid());
+    Display* d = client.display();
+    ASSERT_EQ(DefaultVisual(d, DefaultScreen(d))->c_class, GetParam().visual_class);
+    ASSERT_EQ(DefaultDepth(d, DefaultScreen(d)), GetParam().depth);
+    expect_desktop_properties(d, window_xid(*shell), getpid());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, WindowForDesktops,
+    testing::Values(
+        DisplayCase{"Depth24", "1920x1200x24", {}, TrueColor, 24},
+        DisplayCase{"Depth30", "1920x1200x30", {}, TrueColor, 30},
+        DisplayCase{"DirectColourDepth24", "1920x1200x24", {"-cc", "5"}, DirectColor, 24},
+        DisplayCase{"DirectColourDepth30", "1920x1200x30", {"-cc", "5"}, DirectColor, 30}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A display whose default visual cannot hold the picture is refused in one line that names
+// what it offers, before any window is shown.
+struct RefusedCase {
+    const char* name;
+    const char* screen;
+    const char* named; // what the line must name
+};
+class RefusedDisplay : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedDisplay, FailsInOneLineAndLeavesNoWindow) {
+    XvfbServer server(GetParam().screen);
+    WindowShellPtr shell; // kept, should it open, so that its window shows below
+    std::string line;
+    try {
+        shell = open_window("Tessaline", 1800, 1080, window_icon_pictures());
+        ADD_FAILURE() << "the window opened";
+    } catch (const Failure& failure) {
+        line = failure.what();
+    }
+    EXPECT_NE(line.find(GetParam().named), std::string::npos)
+        << "\"" << line << "\" does not name " << GetParam().named;
+    EXPECT_EQ(line.find('\n'), std::string::npos) << "\"" << line << "\" is not one line";
+
+    XClient client;
+    Display* d = client.display();
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    ASSERT_TRUE(XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count));
+    if (children) XFree(children);
+    EXPECT_EQ(count, 0u) << "windows on the screen";
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, RefusedDisplay,
+                         testing::Values(RefusedCase{"Depth16", "1920x1200x16", "depth 16"},
+                                         RefusedCase{"PseudoColourDepth8", "1920x1200x8",
+                                                     "depth 8"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The image the shell shows its pictures through, made as opening and a resize make it,
+// holds words in the program's byte order whatever order the server gives its images. Xlib
+// is told the server uses the other order to see that on a server of the machine's own.
+struct ImageCase {
+    const char* name;
+    const char* screen;
+    bool other_order;
+};
+class WindowImageAtCreation : public testing::TestWithParam<ImageCase> {};
+
+TEST_P(WindowImageAtCreation, HoldsWordsInTheProgramsByteOrder) {
+    constexpr int native = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+    XvfbServer server(GetParam().screen);
+    XClient client;
+    Display* d = client.display();
+    auto* layout = reinterpret_cast<_XPrivDisplay>(d); // where XCreateImage reads the order
+    const int served = layout->byte_order, served_bits = layout->bitmap_bit_order;
+    if (GetParam().other_order)
+        layout->byte_order = layout->bitmap_bit_order = native == LSBFirst ? MSBFirst : LSBFirst;
+    const int depth = DefaultDepth(d, DefaultScreen(d));
+    const ImagePtr image = create_window_image(d, DefaultVisual(d, DefaultScreen(d)), depth, 3, 2);
+    layout->byte_order = served;
+    layout->bitmap_bit_order = served_bits;
+
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->byte_order, native);
+    EXPECT_EQ(image->bitmap_bit_order, native);
+    EXPECT_EQ(image->bits_per_pixel, 32);
+    EXPECT_EQ(image->bytes_per_line, 3 * 4);
+    // Unlike bytes, so that any swap shows.
+    const std::uint32_t word = 0x12345678u & ((1u << depth) - 1);
+    std::memcpy(image->data + image->bytes_per_line + 4, &word, sizeof word);
+    EXPECT_EQ(XGetPixel(image.get(), 1, 1), word);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, WindowImageAtCreation,
+                         testing::Values(ImageCase{"Depth24", "1920x1200x24", false},
+                                         ImageCase{"Depth24OtherOrder", "1920x1200x24", true},
+                                         ImageCase{"Depth30OtherOrder", "1920x1200x30", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WindowWithoutDisplay, FailsToOpen) {
     setenv("DISPLAY", unreachable_display, 1);

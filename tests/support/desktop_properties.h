@@ -9,6 +9,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <set>
@@ -68,6 +69,18 @@ template <typename Pixel> testing::AssertionResult is_installed_icon(long size, 
     return testing::AssertionSuccess();
 }
 
+// A TrueColor pixel as the opaque word of its colour, each channel brought to 8 bits with
+// rounding (a 10-bit channel made from an 8-bit one comes back exactly).
+inline std::uint32_t word_of_pixel(unsigned long pixel, const Visual& visual) {
+    std::uint32_t word = 0xFF; // opaque
+    for (const unsigned long mask : {visual.red_mask, visual.green_mask, visual.blue_mask}) {
+        const int shift = std::countr_zero(mask);
+        const unsigned long max = mask >> shift, level = (pixel & mask) >> shift;
+        word = word << 8 | static_cast<std::uint32_t>((level * 510 / max + 1) / 2);
+    }
+    return word;
+}
+
 // Every property the window sets for desktops, with the values it must have.
 inline void expect_desktop_properties(Display* d, ::Window w, pid_t pid) {
     XWMHints* hints = XGetWMHints(d, w);
@@ -76,7 +89,12 @@ inline void expect_desktop_properties(Display* d, ::Window w, pid_t pid) {
     EXPECT_TRUE(hints->input);
     EXPECT_TRUE(hints->flags & StateHint);
     EXPECT_EQ(hints->initial_state, NormalState);
-    EXPECT_TRUE(hints->flags & IconPixmapHint);
+    // A DirectColor screen gets no icon pixmap: window managers would show it through the
+    // default colour map, which holds little but black and white.
+    const int screen = DefaultScreen(d);
+    const Visual* visual = DefaultVisual(d, screen);
+    const bool true_colour = visual->c_class == TrueColor;
+    EXPECT_EQ((hints->flags & IconPixmapHint) != 0, true_colour);
     const Pixmap icon_pixmap = hints->flags & IconPixmapHint ? hints->icon_pixmap : 0;
     XFree(hints);
 
@@ -114,7 +132,7 @@ inline void expect_desktop_properties(Display* d, ::Window w, pid_t pid) {
     }
     for (const long size : {16, 32, 48, 64}) EXPECT_TRUE(sizes.count(size)) << size << " px";
 
-    // WM_HINTS' pixmap: the 48-pixel icon in the screen's 24-bit true colour.
+    // WM_HINTS' pixmap: the 48-pixel icon at the screen's depth, in its true colour.
     if (!icon_pixmap) return;
     ::Window root = 0;
     int x = 0, y = 0;
@@ -122,10 +140,10 @@ inline void expect_desktop_properties(Display* d, ::Window w, pid_t pid) {
     ASSERT_TRUE(XGetGeometry(d, icon_pixmap, &root, &x, &y, &width, &height, &border, &depth));
     ASSERT_EQ(width, 48u);
     ASSERT_EQ(height, 48u);
+    ASSERT_EQ(depth, static_cast<unsigned>(DefaultDepth(d, screen)));
     XImage* image = XGetImage(d, icon_pixmap, 0, 0, width, height, AllPlanes, ZPixmap);
     ASSERT_NE(image, nullptr);
-    EXPECT_TRUE(is_installed_icon(48, [&](int px, int py) {
-        return 0xFF000000u | static_cast<std::uint32_t>(XGetPixel(image, px, py));
-    }));
+    EXPECT_TRUE(is_installed_icon(
+        48, [&](int px, int py) { return word_of_pixel(XGetPixel(image, px, py), *visual); }));
     XDestroyImage(image);
 }
