@@ -71,9 +71,9 @@ void paint_without_skipping(Canvas& canvas, float elapsed_ms) {
     const std::uint8_t pose = pose_at(elapsed_ms);
     paint_progress_flag(canvas);
     if (phase_at(scroll) == Phase::star_entry)
-        paint_star_chevron(canvas, false, 2, std::min(scroll - 9900.0f, 0.0f), 0.0f);
+        paint_star_chevron_with_stars(canvas, std::min(scroll - 9900.0f, 0.0f));
     else
-        paint_star_chevron(canvas, true, pose, 0.0f, 30.0f);
+        paint_star_chevron_with_walkers(canvas, pose, 0.0f, 30.0f);
     paint_walker(canvas, pose, {0x14, 0x00, 0xF0, 255}, 1125.0f, walker_y_at(scroll), 30.0f);
 }
 
