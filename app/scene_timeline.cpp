@@ -123,6 +123,8 @@ void paint_scene_without_emblem(Canvas& canvas, float elapsed_ms) {
 bool paint_frame_at(SceneTimeline& timeline, Canvas& canvas, std::optional<WallInstant> now) {
     // A clock that cannot be read, or reads earlier than the start, gives no frame.
     const auto elapsed_ms = now ? elapsed_ms_between(timeline.start, *now) : std::nullopt;
+    // Milliseconds against the last scroll, half the last frame's milliseconds, on purpose:
+    // only the first millisecond fails, or a clock set back by over half the time since start.
     if (!elapsed_ms || !(*elapsed_ms > timeline.scroll)) return false;
     timeline.scroll = scroll_at(*elapsed_ms);
     paint_scene(canvas, *elapsed_ms);
