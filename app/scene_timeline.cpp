@@ -99,12 +99,12 @@ void paint_layers(Canvas& canvas, float elapsed_ms, bool with_emblem) {
     case Phase::star_entry: {
         const float x = std::min(scroll - 9900.0f, 0.0f);
         paint_progress_flag_under(canvas, x);
-        paint_star_chevron(canvas, false, 2, x, 0.0f);
+        paint_star_chevron_with_stars(canvas, x);
         break;
     }
     case Phase::walker_ring:
         paint_progress_flag_under(canvas, 0.0f);
-        paint_star_chevron(canvas, true, pose, 0.0f, 30.0f);
+        paint_star_chevron_with_walkers(canvas, pose, 0.0f, 30.0f);
         break;
     }
     paint_walker(canvas, pose, lone_walker_colour, 1125.0f, walker_y_at(scroll), 30.0f);
@@ -123,6 +123,8 @@ void paint_scene_without_emblem(Canvas& canvas, float elapsed_ms) {
 bool paint_frame_at(SceneTimeline& timeline, Canvas& canvas, std::optional<WallInstant> now) {
     // A clock that cannot be read, or reads earlier than the start, gives no frame.
     const auto elapsed_ms = now ? elapsed_ms_between(timeline.start, *now) : std::nullopt;
+    // Milliseconds against the last scroll, half the last frame's milliseconds, on purpose:
+    // only the first millisecond fails, or a clock set back by over half the time since start.
     if (!elapsed_ms || !(*elapsed_ms > timeline.scroll)) return false;
     timeline.scroll = scroll_at(*elapsed_ms);
     paint_scene(canvas, *elapsed_ms);

@@ -5,5 +5,5 @@
 
 void paint_icon(Canvas& canvas) {
     paint_progress_flag_under(canvas, 0.0f);
-    paint_star_chevron(canvas, false, 2, 0.0f, 0.0f);
+    paint_star_chevron_with_stars(canvas, 0.0f);
 }

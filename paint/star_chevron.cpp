@@ -44,13 +44,23 @@ Path star_chevron_outline(float x) {
     return chevron_path(x, 540.0f);
 }
 
-void paint_star_chevron(Canvas& canvas, bool show_walkers, std::uint8_t pose, float x,
-                        float walker_size) {
+namespace {
+
+// The blue chevron, which both forms paint first; gives where its figures stand.
+std::array<Point, 12> paint_chevron(Canvas& canvas, float x) {
     fill_solid(canvas, star_chevron_outline(x), chevron_blue);
-    for (const Point p : ring_positions(x)) {
-        if (show_walkers)
-            paint_walker(canvas, pose, figure_yellow, p.x, p.y, walker_size);
-        else
-            fill_solid(canvas, star_path(p.x, p.y), figure_yellow);
-    }
+    return ring_positions(x);
+}
+
+} // namespace
+
+void paint_star_chevron_with_stars(Canvas& canvas, float x) {
+    for (const Point p : paint_chevron(canvas, x))
+        fill_solid(canvas, star_path(p.x, p.y), figure_yellow);
+}
+
+void paint_star_chevron_with_walkers(Canvas& canvas, std::uint8_t pose, float x,
+                                     float walker_size) {
+    for (const Point p : paint_chevron(canvas, x))
+        paint_walker(canvas, pose, figure_yellow, p.x, p.y, walker_size);
 }

@@ -12,7 +12,8 @@ std::array<Point, 12> ring_positions(float x);
 // The blue chevron's outline, painted first: width 540 from left edge x.
 Path star_chevron_outline(float x);
 
-// Stars when show_walkers is false (pose and walker_size then change nothing), otherwise
-// walkers of the given pose and size.
-void paint_star_chevron(Canvas& canvas, bool show_walkers, std::uint8_t pose, float x,
-                        float walker_size);
+// The chevron with twelve yellow stars on its ring, as it slides in from left edge x.
+void paint_star_chevron_with_stars(Canvas& canvas, float x);
+
+// The chevron with twelve yellow walkers on its ring, each of the given pose and size.
+void paint_star_chevron_with_walkers(Canvas& canvas, std::uint8_t pose, float x, float walker_size);

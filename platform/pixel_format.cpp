@@ -145,12 +145,25 @@ __attribute__((target("avx2"))) void convert_words_avx2(const PixelFormat& f,
 } // namespace
 #endif
 
-void convert_words(const PixelFormat& format, const std::uint32_t* from, std::uint32_t* to,
-                   std::size_t count) {
+bool has_avx2_loop() {
 #if defined(__x86_64__)
-    // With AVX2 the conversion costs little more than the plain copy it replaces.
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) return convert_words_avx2(format, from, to, count);
+    return avx2;
+#else
+    return false;
 #endif
+}
+
+void convert_words(const PixelFormat& format, const std::uint32_t* from, std::uint32_t* to,
+                   std::size_t count, ConversionLoop loop) {
+    // With AVX2 the conversion costs little more than the plain copy it replaces.
+    if (loop == ConversionLoop::fastest)
+        loop = has_avx2_loop() ? ConversionLoop::avx2 : ConversionLoop::word_by_word;
+    if (loop == ConversionLoop::avx2) {
+#if defined(__x86_64__)
+        if (has_avx2_loop()) return convert_words_avx2(format, from, to, count);
+#endif
+        throw Failure("the processor has no AVX2 for the pixel conversion");
+    }
     for (std::size_t i = 0; i < count; ++i) to[i] = convert_word(format, from[i]);
 }

@@ -43,6 +43,14 @@ PixelFormat pixel_format_for(const VisualDescription& visual);
 // The pixel that shows the canvas word.
 std::uint32_t convert_word(const PixelFormat& format, std::uint32_t word);
 
-// Converts `count` words from `from` into `to`; the two may be the same.
+// The loops that convert words in bulk: the fastest this processor runs (the AVX2 loop where
+// it has AVX2), or one named, so that each loop can be checked on any machine that runs it.
+enum class ConversionLoop : std::uint8_t { fastest, word_by_word, avx2 };
+
+// Whether this processor runs the AVX2 loop.
+bool has_avx2_loop();
+
+// Converts `count` words from `from` into `to`; the two may be the same. Throws Failure when
+// asked for the AVX2 loop on a processor without it.
 void convert_words(const PixelFormat& format, const std::uint32_t* from, std::uint32_t* to,
-                   std::size_t count);
+                   std::size_t count, ConversionLoop loop = ConversionLoop::fastest);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/failure.h"
@@ -75,30 +77,125 @@ TEST(PixelFormat, EveryWidthRoundsToNearest) {
     }
 }
 
-// The bulk conversion gives what the word-by-word one gives, whatever the length and
-// alignment, for words of all kinds and for runs of one colour, and also in place.
-TEST(PixelFormat, BulkConversionMatchesWordByWord) {
-    const PixelFormat format = pixel_format_for(true_colour(0x3FF00000, 0xFFC00, 0x3FF, 30));
-    std::vector<std::uint32_t> mixed(1037), runs(1037);
-    for (std::size_t i = 0; i < mixed.size(); ++i) {
-        mixed[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
-        // Runs of 1 to 40 words, a few of them starting mid-step.
-        runs[i] = i % 97 == 5 ? mixed[i] : 0xFF000000u | static_cast<std::uint32_t>(i / 40 % 3);
-    }
-    for (const std::vector<std::uint32_t>& words : {mixed, runs}) {
-        for (const std::size_t start : {0, 1, 3})
-            for (const std::size_t count : {0, 1, 7, 8, 9, 1000}) {
-                std::vector<std::uint32_t> out(count);
-                convert_words(format, words.data() + start, out.data(), count);
-                for (std::size_t i = 0; i < count; ++i)
-                    ASSERT_EQ(out[i], convert_word(format, words[start + i])) << start << "+" << i;
-            }
-        std::vector<std::uint32_t> in_place(words);
-        convert_words(format, in_place.data(), in_place.data(), in_place.size());
-        for (std::size_t i = 0; i < words.size(); ++i)
-            ASSERT_EQ(in_place[i], convert_word(format, words[i])) << i;
-    }
+// The bulk conversion: each of its loops gives what the one-word conversion gives, for visuals
+// whose channels differ in width and place, whatever the words, the length and the alignment,
+// and in place. The AVX2 loop runs where the processor has AVX2; the word-by-word loop runs
+// everywhere, and is what a processor without AVX2 shows.
+struct BulkFormat {
+    const char* name;
+    VisualDescription visual;
+};
+const BulkFormat bulk_formats[] = {
+    {"TenBits", true_colour(0x3FF00000, 0xFFC00, 0x3FF, 30)},
+    {"EightBitsBlueHigh", true_colour(0xFF, 0xFF00, 0xFF0000, 24)},
+    {"SixBits", true_colour(0x3F000, 0xFC0, 0x3F, 18)},
+    {"FiveSixFive", true_colour(0xF800, 0x7E0, 0x1F, 16)},
+    // The widest channel there is, at the top and at the bottom of the pixel.
+    {"SixteenBitRed", true_colour(0xFFFF0000, 0xFF00, 0xFF, 32)},
+    {"SixteenBitBlue", true_colour(0xFF000000, 0xFF0000, 0xFFFF, 32)},
+};
+
+// Enough words for the longest length below from the furthest start.
+constexpr std::size_t bulk_length = 1037;
+
+struct BulkWords {
+    const char* name;
+    std::vector<std::uint32_t> (*make)();
+};
+const BulkWords bulk_words[] = {
+    // Every value of every channel, each channel in an order of its own.
+    {"EveryChannelValue",
+     [] {
+         std::vector<std::uint32_t> words(bulk_length);
+         for (std::uint32_t i = 0; i < words.size(); ++i)
+             words[i] = 0xFF000000u | (i & 0xFF) << 16 | ((i * 3 + 85) & 0xFF) << 8 |
+                        ((i * 5 + 170) & 0xFF);
+         return words;
+     }},
+    // The top byte is not a colour: whatever it holds changes no pixel.
+    {"AnyTopByte",
+     [] {
+         std::vector<std::uint32_t> words(bulk_length);
+         for (std::uint32_t i = 0; i < words.size(); ++i) words[i] = i * 2654435761u;
+         return words;
+     }},
+    // Runs of one colour, 1 to 40 words long, many of them starting within a step of eight.
+    {"RunsOfOneColour",
+     [] {
+         std::vector<std::uint32_t> words(bulk_length);
+         for (std::uint32_t i = 0; i < words.size(); ++i)
+             words[i] = i % 97 == 5 ? 0xFF000000u | (i * 2654435761u >> 8)
+                                    : 0xFF000000u | (i / 40 % 3) * 0x3399CC;
+         return words;
+     }},
+    // One long run in which every third step of eight has one word of another colour, in a
+    // different lane each time: a step is the run again only when all eight words are.
+    {"OneWordOffInALongRun",
+     [] {
+         std::vector<std::uint32_t> words(bulk_length, 0xFF3399FFu);
+         for (std::size_t step = 2; step * 8 < words.size(); step += 3)
+             words[step * 8 + step / 3 % 8] = 0xFFFFCC00u;
+         return words;
+     }},
+};
+
+struct BulkLoop {
+    const char* name;
+    ConversionLoop loop;
+};
+const BulkLoop bulk_loops[] = {{"Fastest", ConversionLoop::fastest},
+                               {"WordByWord", ConversionLoop::word_by_word},
+                               {"Avx2", ConversionLoop::avx2}};
+
+void PrintTo(const BulkFormat& kind, std::ostream* out) {
+    *out << kind.name;
 }
+void PrintTo(const BulkWords& input, std::ostream* out) {
+    *out << input.name;
+}
+void PrintTo(const BulkLoop& loop, std::ostream* out) {
+    *out << loop.name;
+}
+
+class BulkConversion : public testing::TestWithParam<std::tuple<BulkFormat, BulkWords, BulkLoop>> {
+};
+
+TEST_P(BulkConversion, GivesTheOneWordConversionOfEachWord) {
+    const auto& [kind, input, loop] = GetParam();
+    if (loop.loop == ConversionLoop::avx2 && !has_avx2_loop())
+        GTEST_SKIP() << "this processor has no AVX2, so the AVX2 loop cannot run here";
+    const PixelFormat format = pixel_format_for(kind.visual);
+    const std::vector<std::uint32_t> words = input.make();
+    // Lengths short of a step, a step, either side of it and many steps with a tail; words
+    // after the last are left alone.
+    constexpr std::uint32_t untouched = 0x5A5A5A5Au;
+    for (const std::size_t start : {0, 1, 3})
+        for (const std::size_t count : {0, 1, 7, 8, 9, 15, 17, 1000, 1034}) {
+            std::vector<std::uint32_t> out(count + 8, untouched);
+            convert_words(format, words.data() + start, out.data(), count, loop.loop);
+            for (std::size_t i = 0; i < count; ++i)
+                ASSERT_EQ(out[i], convert_word(format, words[start + i]))
+                    << "word " << i << " of " << count << " from " << start;
+            for (std::size_t i = count; i < out.size(); ++i)
+                ASSERT_EQ(out[i], untouched) << "word " << i << " after " << count;
+        }
+    std::vector<std::uint32_t> in_place(words);
+    convert_words(format, in_place.data(), in_place.data(), in_place.size(), loop.loop);
+    for (std::size_t i = 0; i < words.size(); ++i)
+        ASSERT_EQ(in_place[i], convert_word(format, words[i])) << "word " << i << " in place";
+}
+
+std::string
+bulk_case_name(const testing::TestParamInfo<std::tuple<BulkFormat, BulkWords, BulkLoop>>& info) {
+    const auto& [kind, input, loop] = info.param;
+    return std::string(kind.name) + "_" + input.name + "_" + loop.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(FormatsWordsAndLoops, BulkConversion,
+                         testing::Combine(testing::ValuesIn(bulk_formats),
+                                          testing::ValuesIn(bulk_words),
+                                          testing::ValuesIn(bulk_loops)),
+                         bulk_case_name);
 
 struct Refusal {
     const char* name;

@@ -66,16 +66,25 @@ Side chevron_side(float x, int px, int py) {
     return Side::edge;
 }
 
+// The chevron's two forms, the walkers of size 30.
+enum class Figures { stars, walkers };
+void paint_with(Canvas& canvas, Figures figures, std::uint8_t pose, float x) {
+    if (figures == Figures::walkers)
+        paint_star_chevron_with_walkers(canvas, pose, x, 30);
+    else
+        paint_star_chevron_with_stars(canvas, x);
+}
+
 struct ChevronCase {
     float x;
-    bool show_walkers;
+    Figures figures;
 };
 class StarChevronShapeTest : public testing::TestWithParam<ChevronCase> {};
 
 TEST_P(StarChevronShapeTest, BlueInsideUntouchedOutsideAwayFromTheFigures) {
-    const auto [x, show_walkers] = GetParam();
+    const auto [x, figures] = GetParam();
     CanvasPtr canvas = blank_canvas(beneath);
-    paint_star_chevron(*canvas, show_walkers, 2, x, 30);
+    paint_with(*canvas, figures, 2, x);
     const std::array<Point, 12> ring = ring_positions(x);
     int wrong = 0;
     for (int py = 0; py < 1080; ++py) {
@@ -99,18 +108,20 @@ INSTANTIATE_TEST_SUITE_P(Offsets, StarChevronShapeTest,
                          testing::Values(
                              // Only the point shows: the triangle (0, 360), (180, 540), (0, 720);
                              // every figure is still left of the canvas.
-                             ChevronCase{-900, false}, ChevronCase{-900, true},
-                             ChevronCase{-899.5f, false}, ChevronCase{-450, false},
-                             ChevronCase{0, false}, ChevronCase{0, true}, ChevronCase{720, true}));
+                             ChevronCase{-900, Figures::stars}, ChevronCase{-900, Figures::walkers},
+                             ChevronCase{-899.5f, Figures::stars},
+                             ChevronCase{-450, Figures::stars}, ChevronCase{0, Figures::stars},
+                             ChevronCase{0, Figures::walkers}, ChevronCase{720, Figures::walkers}));
 
 TEST(StarChevron, LeftOfTheCanvasChangesNothing) {
     // The tip lies at x + 1080; stars reach x + 867.06 and walkers less.
     const CanvasPtr untouched = blank_canvas(beneath);
     for (const float x : {-1080.0f, -1500.0f, -100000.0f}) {
-        for (const bool show_walkers : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "x = " << x << ", walkers " << show_walkers);
+        for (const Figures figures : {Figures::stars, Figures::walkers}) {
+            SCOPED_TRACE(testing::Message()
+                         << "x = " << x << ", walkers " << (figures == Figures::walkers));
             CanvasPtr canvas = blank_canvas(beneath);
-            paint_star_chevron(*canvas, show_walkers, 1, x, 30);
+            paint_with(*canvas, figures, 1, x);
             EXPECT_TRUE(std::ranges::equal(canvas_pixels(*canvas), canvas_pixels(*untouched)));
         }
     }
@@ -118,7 +129,7 @@ TEST(StarChevron, LeftOfTheCanvasChangesNothing) {
 
 TEST(StarChevron, StarsStandSeparateOnTheRing) {
     CanvasPtr canvas = blank_canvas(beneath);
-    paint_star_chevron(*canvas, false, 2, 0, 0);
+    paint_star_chevron_with_stars(*canvas, 0);
     for (const Point p : ring_at_0) {
         SCOPED_TRACE(testing::Message() << "star at (" << p.x << ", " << p.y << ")");
         const int cx = static_cast<int>(p.x), cy = static_cast<int>(p.y);
@@ -145,7 +156,7 @@ TEST(StarChevron, StarsStandSeparateOnTheRing) {
 
 TEST(StarChevron, TwelveOClockStarPointsUpTo120) {
     CanvasPtr canvas = blank_canvas(beneath);
-    paint_star_chevron(*canvas, false, 2, 0, 0);
+    paint_star_chevron_with_stars(*canvas, 0);
     // The point lies at (449.99997, 120), on the boundary of columns 449 and 450.
     for (const int col : {449, 450}) {
         SCOPED_TRACE(testing::Message() << "column " << col);
@@ -167,7 +178,7 @@ class StarChevronWalkersTest : public testing::TestWithParam<WalkerRingCase> {};
 TEST_P(StarChevronWalkersTest, WalkersInTheCallersPoseAndSizeAndNoStars) {
     const WalkerRingCase c = GetParam();
     CanvasPtr canvas = blank_canvas(beneath);
-    paint_star_chevron(*canvas, true, c.pose, 0, c.size);
+    paint_star_chevron_with_walkers(*canvas, c.pose, 0, c.size);
     const std::uint32_t blue = word_of(chevron_blue), yellow = word_of(figure_yellow);
     for (const Point p : ring_at_0) {
         SCOPED_TRACE(testing::Message() << "figure at (" << p.x << ", " << p.y << ")");
@@ -188,20 +199,5 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(WalkerRingCase{0, 30, false, true}, WalkerRingCase{1, 30, true, false},
                     WalkerRingCase{2, 30, true, true}, WalkerRingCase{255, 30, true, true},
                     WalkerRingCase{2, 60, true, true}, WalkerRingCase{0, 60, false, true}));
-
-TEST(StarChevron, StarsIgnorePoseAndSize) {
-    for (const float x : {0.0f, -450.5f}) {
-        SCOPED_TRACE(testing::Message() << "x = " << x);
-        CanvasPtr reference = blank_canvas(beneath);
-        paint_star_chevron(*reference, false, 2, x, 0);
-        for (const auto& [pose, size] :
-             {std::pair<std::uint8_t, float>{0, 30}, {1, 30}, {255, 100}, {2, -5}, {1, 0}}) {
-            SCOPED_TRACE(testing::Message() << "pose " << int{pose} << ", size " << size);
-            CanvasPtr canvas = blank_canvas(beneath);
-            paint_star_chevron(*canvas, false, pose, x, size);
-            EXPECT_TRUE(std::ranges::equal(canvas_pixels(*canvas), canvas_pixels(*reference)));
-        }
-    }
-}
 
 } // namespace
