@@ -12,6 +12,7 @@
 #include <pty.h>
 #include <sched.h>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -284,7 +285,7 @@ TEST_P(FrameToolMode, FollowsTheUmask) {
     EXPECT_EQ(status.st_mode & 07777, 0666 & ~GetParam()) << "umask " << umask_text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Umasks, FrameToolMode, testing::Values(022, 077, 002),
+INSTANTIATE_TEST_SUITE_P(Umasks, FrameToolMode, testing::Values(022, 077, 002, 000),
                          [](const auto& info) {
                              char name[16];
                              std::snprintf(name, sizeof name, "Umask%03o", info.param);
@@ -376,6 +377,52 @@ TEST_F(FrameTool, ExistingFramesAreKeptWithoutForce) {
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(entries(frames).size(), 4u);
     expect_frame(frames / "frame-000002.png", 67);
+}
+
+// A frame file that appears after the tool checked the names, while it renders, is kept all
+// the same: the run stops at that frame and says so.
+TEST_F(FrameTool, FrameThatAppearsDuringTheRunIsKept) {
+    const fs::path frames = dir / "frames";
+    fs::create_directory(frames);
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0) << std::strerror(errno);
+    struct Close {
+        int fd;
+        ~Close() { close(fd); }
+    } closing{watch};
+    ASSERT_GE(inotify_add_watch(watch, frames.c_str(), IN_MOVED_TO | IN_CREATE), 0);
+    // One worker renders one frame at a time, so when the first frame takes its name the
+    // last one is twenty renders away.
+    ChildProcess tool = start_process({TESSALINE_FRAME_BINARY, "--jobs", "1", "--from", "0", "--to",
+                                       "2000", "--fps", "10", "--out", frames.string()});
+    const fs::path late = frames / "frame-000020.png";
+    bool first_written = false;
+    for (pollfd ready{watch, POLLIN, 0}; !first_written && poll(&ready, 1, 60'000) > 0;) {
+        alignas(inotify_event) char buffer[4096];
+        const ssize_t n = read(watch, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            first_written =
+                first_written || (event->len > 0 && std::string(event->name) == "frame-000000.png");
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    ASSERT_TRUE(first_written) << "the first frame never took its name: "
+                               << read_file(tool.err_path);
+    {
+        const int fd = open(late.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0666);
+        ASSERT_GE(fd, 0) << "the tool wrote the last frame before the test could: "
+                         << std::strerror(errno);
+        ASSERT_EQ(write(fd, "keep", 4), 4);
+        close(fd);
+    }
+    EXPECT_EQ(wait_process(tool, 120s), 1);
+    EXPECT_EQ(read_file(tool.err_path), "tessaline-frame: " + late.string() +
+                                            " already exists; give --force to overwrite it\n");
+    EXPECT_EQ(read_file(late.string()), "keep");
+    const std::vector<std::string> left = entries(frames);
+    EXPECT_EQ(left.size(), 21u) << "frames 0 to 19 and the one that appeared, and nothing else";
+    EXPECT_EQ(left.back(), "frame-000020.png");
 }
 
 // Raw frames are the canvas's words in order: B, G, R, A bytes on this machine.
