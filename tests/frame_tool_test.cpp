@@ -10,10 +10,8 @@
 #include <fstream>
 #include <poll.h>
 #include <pty.h>
-#include <sched.h>
 #include <string>
 #include <sys/inotify.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,7 +49,6 @@ bool one_line(const std::string& text) {
 class FrameTool : public testing::Test {
   protected:
     void TearDown() override {
-        for (const fs::path& at : mounts) umount2(at.c_str(), MNT_DETACH);
         // A test that failed half-way may have left a directory read-only.
         std::error_code ignored;
         for (auto it = fs::recursive_directory_iterator(dir, ignored);
@@ -59,21 +56,23 @@ class FrameTool : public testing::Test {
             fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
     }
 
-    // A small file system of our own at `at`. It lives in a mount namespace of this test
-    // process and the tools it starts, so it goes with the process even if the test never
-    // gets to unmount it. Only root may mount: for anyone else the test is skipped, and
-    // says so. Callers return when the test is skipped or failed.
-    void mount_tmpfs(const fs::path& at, unsigned long flags, const char* options) {
-        if (geteuid() != 0) GTEST_SKIP() << "not run as root, so no small file system to fill";
-        static const bool own_namespace =
-            unshare(CLONE_NEWNS) == 0 &&
-            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-        ASSERT_TRUE(own_namespace)
-            << "cannot set up a private mount namespace: " << std::strerror(errno);
-        fs::create_directories(at);
-        ASSERT_EQ(mount("tmpfs", at.c_str(), "tmpfs", flags, options), 0)
-            << "cannot mount a small file system: " << std::strerror(errno);
-        mounts.push_back(at);
+    // Runs the tool with `args` on a small file system of its own (`access` "rw" or "ro"),
+    // made by tmpfs_run in a process of its own, where the relative path "frames" names a
+    // directory made there; what the tool leaves in it is copied to `copy_to`. The test
+    // process keeps its own namespaces, and nothing stays mounted. The test is skipped, and
+    // says why, only where the kernel refuses to mount without root; any other failure to
+    // make the file system fails it. Callers return when the test is skipped or failed.
+    void run_tool_on_tmpfs(const char* access, const std::vector<std::string>& args,
+                           const fs::path& copy_to, Outcome& outcome) {
+        std::vector<std::string> argv{
+            TMPFS_RUN, "64k", access, "frames", copy_to.string(), TESSALINE_FRAME_BINARY};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ChildProcess child = start_process(argv);
+        const auto status = wait_process(child, 120s);
+        kill_process(child);
+        outcome = {status.value_or(-1), read_file(child.out_path), read_file(child.err_path)};
+        if (outcome.status == 77) GTEST_SKIP() << outcome.err;
+        ASSERT_NE(outcome.status, 125) << outcome.err;
     }
 
     // Runs the tool with "OUT" standing for `out_name` in the test's directory, expects a
@@ -111,7 +110,6 @@ class FrameTool : public testing::Test {
 
     TempDir temp{"tessaline-frame-test"};
     const fs::path dir = temp.path();
-    std::vector<fs::path> mounts;
 };
 
 class FrameToolTimes : public FrameTool, public testing::WithParamInterface<const char*> {};
@@ -663,21 +661,26 @@ TEST_F(FrameTool, MissingDirectoryIsMade) {
 
 TEST_F(FrameTool, UnwritableDirectoryIsReportedAtTheFirstFrame) {
     const fs::path frames = dir / "frames";
+    std::vector<std::string> args{"--from", "0", "--to", "100", "--fps", "30", "--out"};
+    Outcome outcome;
+    std::string failed, reason;
     // Root writes through permission bits, so it gets a read-only file system instead.
-    std::string reason = "Permission denied";
     if (geteuid() == 0) {
-        mount_tmpfs(frames, MS_RDONLY, "size=64k");
-        if (HasFatalFailure()) return;
+        args.push_back("frames");
+        run_tool_on_tmpfs("ro", args, frames, outcome);
+        if (IsSkipped() || HasFatalFailure()) return;
+        failed = "frames/frame-000000.png";
         reason = "Read-only file system";
     } else {
         fs::create_directory(frames);
         fs::permissions(frames, fs::perms::owner_read | fs::perms::owner_exec);
+        args.push_back(frames.string());
+        outcome = run_tool(args);
+        failed = (frames / "frame-000000.png").string();
+        reason = "Permission denied";
     }
-    const Outcome outcome =
-        run_tool({"--from", "0", "--to", "100", "--fps", "30", "--out", frames.string()});
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "tessaline-frame: cannot write " +
-                               (frames / "frame-000000.png").string() + ": " + reason + "\n");
+    EXPECT_EQ(outcome.err, "tessaline-frame: cannot write " + failed + ": " + reason + "\n");
     EXPECT_TRUE(entries(frames).empty());
 }
 
@@ -685,16 +688,16 @@ TEST_F(FrameTool, UnwritableDirectoryIsReportedAtTheFirstFrame) {
 // under their final names and no temporary files.
 TEST_F(FrameTool, FullDiskStopsWithOnlyWholeFramesLeft) {
     const fs::path frames = dir / "frames";
-    mount_tmpfs(frames, 0, "size=64k");
+    Outcome outcome;
+    run_tool_on_tmpfs("rw", {"--from", "19800", "--to", "19900", "--fps", "100", "--out", "frames"},
+                      frames, outcome);
     if (IsSkipped() || HasFatalFailure()) return;
-    const Outcome outcome =
-        run_tool({"--from", "19800", "--to", "19900", "--fps", "100", "--out", frames.string()});
     EXPECT_EQ(outcome.status, 1);
     const std::vector<std::string> left = entries(frames);
     ASSERT_LT(left.size(), 11u) << "the disk filled up";
     char failed[32];
-    std::snprintf(failed, sizeof failed, "frame-%06zu.png", left.size());
-    EXPECT_EQ(outcome.err, "tessaline-frame: cannot write " + (frames / failed).string() +
+    std::snprintf(failed, sizeof failed, "frames/frame-%06zu.png", left.size());
+    EXPECT_EQ(outcome.err, "tessaline-frame: cannot write " + std::string(failed) +
                                ": No space left on device\n");
     for (std::size_t k = 0; k < left.size(); ++k) {
         char name[32];
