@@ -10,9 +10,8 @@
 #include <fstream>
 #include <poll.h>
 #include <pty.h>
-#include <sched.h>
 #include <string>
-#include <sys/mount.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,7 +49,6 @@ bool one_line(const std::string& text) {
 class FrameTool : public testing::Test {
   protected:
     void TearDown() override {
-        for (const fs::path& at : mounts) umount2(at.c_str(), MNT_DETACH);
         // A test that failed half-way may have left a directory read-only.
         std::error_code ignored;
         for (auto it = fs::recursive_directory_iterator(dir, ignored);
@@ -58,21 +56,23 @@ class FrameTool : public testing::Test {
             fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
     }
 
-    // A small file system of our own at `at`. It lives in a mount namespace of this test
-    // process and the tools it starts, so it goes with the process even if the test never
-    // gets to unmount it. Only root may mount: for anyone else the test is skipped, and
-    // says so. Callers return when the test is skipped or failed.
-    void mount_tmpfs(const fs::path& at, unsigned long flags, const char* options) {
-        if (geteuid() != 0) GTEST_SKIP() << "not run as root, so no small file system to fill";
-        static const bool own_namespace =
-            unshare(CLONE_NEWNS) == 0 &&
-            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-        ASSERT_TRUE(own_namespace)
-            << "cannot set up a private mount namespace: " << std::strerror(errno);
-        fs::create_directories(at);
-        ASSERT_EQ(mount("tmpfs", at.c_str(), "tmpfs", flags, options), 0)
-            << "cannot mount a small file system: " << std::strerror(errno);
-        mounts.push_back(at);
+    // Runs the tool with `args` on a small file system of its own (`access` "rw" or "ro"),
+    // made by tmpfs_run in a process of its own, where the relative path "frames" names a
+    // directory made there; what the tool leaves in it is copied to `copy_to`. The test
+    // process keeps its own namespaces, and nothing stays mounted. The test is skipped, and
+    // says why, only where the kernel refuses to mount without root; any other failure to
+    // make the file system fails it. Callers return when the test is skipped or failed.
+    void run_tool_on_tmpfs(const char* access, const std::vector<std::string>& args,
+                           const fs::path& copy_to, Outcome& outcome) {
+        std::vector<std::string> argv{
+            TMPFS_RUN, "64k", access, "frames", copy_to.string(), TESSALINE_FRAME_BINARY};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ChildProcess child = start_process(argv);
+        const auto status = wait_process(child, 120s);
+        kill_process(child);
+        outcome = {status.value_or(-1), read_file(child.out_path), read_file(child.err_path)};
+        if (outcome.status == 77) GTEST_SKIP() << outcome.err;
+        ASSERT_NE(outcome.status, 125) << outcome.err;
     }
 
     // Runs the tool with "OUT" standing for `out_name` in the test's directory, expects a
@@ -110,7 +110,6 @@ class FrameTool : public testing::Test {
 
     TempDir temp{"tessaline-frame-test"};
     const fs::path dir = temp.path();
-    std::vector<fs::path> mounts;
 };
 
 class FrameToolTimes : public FrameTool, public testing::WithParamInterface<const char*> {};
@@ -284,7 +283,7 @@ TEST_P(FrameToolMode, FollowsTheUmask) {
     EXPECT_EQ(status.st_mode & 07777, 0666 & ~GetParam()) << "umask " << umask_text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Umasks, FrameToolMode, testing::Values(022, 077, 002),
+INSTANTIATE_TEST_SUITE_P(Umasks, FrameToolMode, testing::Values(022, 077, 002, 000),
                          [](const auto& info) {
                              char name[16];
                              std::snprintf(name, sizeof name, "Umask%03o", info.param);
@@ -376,6 +375,52 @@ TEST_F(FrameTool, ExistingFramesAreKeptWithoutForce) {
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(entries(frames).size(), 4u);
     expect_frame(frames / "frame-000002.png", 67);
+}
+
+// A frame file that appears after the tool checked the names, while it renders, is kept all
+// the same: the run stops at that frame and says so.
+TEST_F(FrameTool, FrameThatAppearsDuringTheRunIsKept) {
+    const fs::path frames = dir / "frames";
+    fs::create_directory(frames);
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0) << std::strerror(errno);
+    struct Close {
+        int fd;
+        ~Close() { close(fd); }
+    } closing{watch};
+    ASSERT_GE(inotify_add_watch(watch, frames.c_str(), IN_MOVED_TO | IN_CREATE), 0);
+    // One worker renders one frame at a time, so when the first frame takes its name the
+    // last one is twenty renders away.
+    ChildProcess tool = start_process({TESSALINE_FRAME_BINARY, "--jobs", "1", "--from", "0", "--to",
+                                       "2000", "--fps", "10", "--out", frames.string()});
+    const fs::path late = frames / "frame-000020.png";
+    bool first_written = false;
+    for (pollfd ready{watch, POLLIN, 0}; !first_written && poll(&ready, 1, 60'000) > 0;) {
+        alignas(inotify_event) char buffer[4096];
+        const ssize_t n = read(watch, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            first_written =
+                first_written || (event->len > 0 && std::string(event->name) == "frame-000000.png");
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    ASSERT_TRUE(first_written) << "the first frame never took its name: "
+                               << read_file(tool.err_path);
+    {
+        const int fd = open(late.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0666);
+        ASSERT_GE(fd, 0) << "the tool wrote the last frame before the test could: "
+                         << std::strerror(errno);
+        ASSERT_EQ(write(fd, "keep", 4), 4);
+        close(fd);
+    }
+    EXPECT_EQ(wait_process(tool, 120s), 1);
+    EXPECT_EQ(read_file(tool.err_path), "tessaline-frame: " + late.string() +
+                                            " already exists; give --force to overwrite it\n");
+    EXPECT_EQ(read_file(late.string()), "keep");
+    const std::vector<std::string> left = entries(frames);
+    EXPECT_EQ(left.size(), 21u) << "frames 0 to 19 and the one that appeared, and nothing else";
+    EXPECT_EQ(left.back(), "frame-000020.png");
 }
 
 // Raw frames are the canvas's words in order: B, G, R, A bytes on this machine.
@@ -616,21 +661,26 @@ TEST_F(FrameTool, MissingDirectoryIsMade) {
 
 TEST_F(FrameTool, UnwritableDirectoryIsReportedAtTheFirstFrame) {
     const fs::path frames = dir / "frames";
+    std::vector<std::string> args{"--from", "0", "--to", "100", "--fps", "30", "--out"};
+    Outcome outcome;
+    std::string failed, reason;
     // Root writes through permission bits, so it gets a read-only file system instead.
-    std::string reason = "Permission denied";
     if (geteuid() == 0) {
-        mount_tmpfs(frames, MS_RDONLY, "size=64k");
-        if (HasFatalFailure()) return;
+        args.push_back("frames");
+        run_tool_on_tmpfs("ro", args, frames, outcome);
+        if (IsSkipped() || HasFatalFailure()) return;
+        failed = "frames/frame-000000.png";
         reason = "Read-only file system";
     } else {
         fs::create_directory(frames);
         fs::permissions(frames, fs::perms::owner_read | fs::perms::owner_exec);
+        args.push_back(frames.string());
+        outcome = run_tool(args);
+        failed = (frames / "frame-000000.png").string();
+        reason = "Permission denied";
     }
-    const Outcome outcome =
-        run_tool({"--from", "0", "--to", "100", "--fps", "30", "--out", frames.string()});
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "tessaline-frame: cannot write " +
-                               (frames / "frame-000000.png").string() + ": " + reason + "\n");
+    EXPECT_EQ(outcome.err, "tessaline-frame: cannot write " + failed + ": " + reason + "\n");
     EXPECT_TRUE(entries(frames).empty());
 }
 
@@ -638,16 +688,16 @@ TEST_F(FrameTool, UnwritableDirectoryIsReportedAtTheFirstFrame) {
 // under their final names and no temporary files.
 TEST_F(FrameTool, FullDiskStopsWithOnlyWholeFramesLeft) {
     const fs::path frames = dir / "frames";
-    mount_tmpfs(frames, 0, "size=64k");
+    Outcome outcome;
+    run_tool_on_tmpfs("rw", {"--from", "19800", "--to", "19900", "--fps", "100", "--out", "frames"},
+                      frames, outcome);
     if (IsSkipped() || HasFatalFailure()) return;
-    const Outcome outcome =
-        run_tool({"--from", "19800", "--to", "19900", "--fps", "100", "--out", frames.string()});
     EXPECT_EQ(outcome.status, 1);
     const std::vector<std::string> left = entries(frames);
     ASSERT_LT(left.size(), 11u) << "the disk filled up";
     char failed[32];
-    std::snprintf(failed, sizeof failed, "frame-%06zu.png", left.size());
-    EXPECT_EQ(outcome.err, "tessaline-frame: cannot write " + (frames / failed).string() +
+    std::snprintf(failed, sizeof failed, "frames/frame-%06zu.png", left.size());
+    EXPECT_EQ(outcome.err, "tessaline-frame: cannot write " + std::string(failed) +
                                ": No space left on device\n");
     for (std::size_t k = 0; k < left.size(); ++k) {
         char name[32];

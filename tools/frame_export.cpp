@@ -51,8 +51,18 @@ bool exists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
-void refuse_existing(const std::string& path) {
+[[noreturn]] void refuse_existing(const std::string& path) {
     throw Failure(path + " already exists; give --force to overwrite it");
+}
+
+// Without --force a file is never put in place of another, not even of one that appeared
+// after the checks before the run.
+void write_output(const FrameRequest& request, const std::string& path,
+                  std::span<const std::uint8_t> bytes) {
+    if (request.force)
+        write_whole_file(path, bytes);
+    else if (!write_new_file(path, bytes))
+        refuse_existing(path);
 }
 
 // The directory for a sequence, made when it is missing.
@@ -94,7 +104,8 @@ struct WorkerState {
     std::span<const std::uint8_t> png; // in the encoder
 };
 
-// Checked before anything is written, so a refused run changes nothing.
+// Checked before anything is written, so a refused run changes nothing; a file that
+// appears later is still kept (write_output).
 void check_destination(const FrameRequest& request) {
     switch (request.output) {
     case SequenceOutput::directory:
@@ -146,7 +157,7 @@ void run_sequence(const FrameRequest& request) {
         const auto deliver = [&](std::uint64_t k) {
             switch (request.output) {
             case SequenceOutput::directory:
-                write_whole_file(frame_path(request.out, k), state.png);
+                write_output(request, frame_path(request.out, k), state.png);
                 break;
             case SequenceOutput::raw: {
                 const auto pixels = canvas_pixels(*state.picture);
@@ -166,8 +177,8 @@ void run_sequence(const FrameRequest& request) {
     }
     run_in_frame_order(request.frame_count, workers);
     if (animation)
-        write_whole_file(request.out,
-                         finish_animation(*animation, animation_ms(request.frame_count)));
+        write_output(request, request.out,
+                     finish_animation(*animation, animation_ms(request.frame_count)));
 }
 
 } // namespace
@@ -198,5 +209,6 @@ void run_frame_request(const FrameRequest& request) {
     if (request.range) return run_sequence(request);
     if (!request.force && exists(request.out)) refuse_existing(request.out);
     FrameRenderer renderer = make_frame_renderer(request.size);
-    write_png(render_picture(renderer, request.elapsed_ms), request.out);
+    write_output(request, request.out,
+                 encode_png(*make_png_encoder(), render_picture(renderer, request.elapsed_ms)));
 }
