@@ -63,11 +63,24 @@ FontFixture::FontFixture(const std::string& family, const std::vector<std::strin
 }
 
 FontFixture::~FontFixture() {
+    if (used_) {
+        if (replaced_)
+            setenv("FONTCONFIG_FILE", replaced_->c_str(), 1);
+        else
+            unsetenv("FONTCONFIG_FILE");
+        // A failure shows in the next case that asks for a font.
+        FcInitReinitialize();
+    }
     std::error_code ignored;
     fs::remove_all(root_, ignored);
 }
 
 void FontFixture::use_in_this_process() const {
+    if (!used_) {
+        const char* before = std::getenv("FONTCONFIG_FILE");
+        if (before) replaced_ = before;
+        used_ = true;
+    }
     setenv("FONTCONFIG_FILE", config_file_.c_str(), 1);
     // Fontconfig reads the file for its current configuration once; reload it.
     if (!FcInitReinitialize()) throw std::runtime_error("Fontconfig cannot load the fixture");
