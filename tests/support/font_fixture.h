@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+// The file built for `face` of `family` (as tests/fixtures/faces.txt writes them, faces of a
+// collection joined by " + "), in the build's fixture directory.
+std::string fixture_font_file(const std::string& family, const std::string& face);
+
 class FontFixture {
   public:
     // Copies `faces` of `family` (each exactly as tests/fixtures/faces.txt writes it, e.g.
