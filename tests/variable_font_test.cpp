@@ -62,7 +62,25 @@ INSTANTIATE_TEST_SUITE_P(
         VariableCase{"only condensed, the widest instance",
                      "file=variable.ttf,variable=400:62.5,"
                      "instances=Condensed:400:75/SemiCondensed:400:87.5",
-                     instance(2)}),
+                     instance(2)},
+        // Italic at ital 1, oblique where slnt is not 0. The default is slanted, so only an
+        // instance's own coordinates tell it upright; style counts before weight.
+        VariableCase{"upright among italic instances",
+                     "file=variable.ttf,axes=wght:wdth:ital,variable=400:100:1,"
+                     "instances=Italic:400:100:1/BoldItalic:700:100:1/Upright:400:100:0",
+                     instance(3)},
+        VariableCase{"a light upright instance among oblique ones",
+                     "file=variable.ttf,axes=wght:wdth:slnt,variable=400:100:-12,"
+                     "instances=Oblique:400:100:-12/Upright:300:100:0/BoldOblique:700:100:-12",
+                     instance(2)},
+        VariableCase{"a light upright instance after italic and oblique ones",
+                     "file=variable.ttf,axes=wght:wdth:ital:slnt,variable=400:100:1:0,"
+                     "instances=Italic:400:100:1:0/Oblique:400:100:0:-12/Upright:300:100:0:0",
+                     instance(3)},
+        VariableCase{"without an upright instance, a light oblique one before italic",
+                     "file=variable.ttf,axes=wght:wdth:ital:slnt,variable=400:100:1:0,"
+                     "instances=Oblique:300:100:0:-12/Italic:400:100:1:0",
+                     instance(1)}),
     [](const auto& info) { return test_name(info.param.what); });
 
 // The program's first frame from the variable family is the frame from the static face its

@@ -19,6 +19,10 @@ std::string file_of(const std::string& face) {
 }
 } // namespace
 
+std::string fixture_font_file(const std::string& family, const std::string& face) {
+    return (fs::path(TESSALINE_FIXTURE_FACES) / family / face / file_of(face)).string();
+}
+
 FontFixture::FontFixture(const std::string& family, const std::vector<std::string>& faces,
                          const std::string& rules) {
     // Faces naming one file are one collection, built under their settings joined by " + ".
@@ -34,7 +38,7 @@ FontFixture::FontFixture(const std::string& family, const std::vector<std::strin
     }
     std::vector<std::pair<fs::path, std::string>> copies; // built file, copy's name
     for (const auto& [file, key] : files) {
-        const fs::path built = fs::path(TESSALINE_FIXTURE_FACES) / family / key / file;
+        const fs::path built = fixture_font_file(family, key);
         if (!fs::exists(built))
             throw std::runtime_error("the fixture font \"" + family + " | " + key +
                                      "\" is not built; list it in tests/fixtures/faces.txt");
@@ -63,11 +67,24 @@ FontFixture::FontFixture(const std::string& family, const std::vector<std::strin
 }
 
 FontFixture::~FontFixture() {
+    if (used_) {
+        if (replaced_)
+            setenv("FONTCONFIG_FILE", replaced_->c_str(), 1);
+        else
+            unsetenv("FONTCONFIG_FILE");
+        // A failure shows in the next case that asks for a font.
+        FcInitReinitialize();
+    }
     std::error_code ignored;
     fs::remove_all(root_, ignored);
 }
 
 void FontFixture::use_in_this_process() const {
+    if (!used_) {
+        const char* before = std::getenv("FONTCONFIG_FILE");
+        if (before) replaced_ = before;
+        used_ = true;
+    }
     setenv("FONTCONFIG_FILE", config_file_.c_str(), 1);
     // Fontconfig reads the file for its current configuration once; reload it.
     if (!FcInitReinitialize()) throw std::runtime_error("Fontconfig cannot load the fixture");
