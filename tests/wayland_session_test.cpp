@@ -53,13 +53,12 @@ TEST_F(WaylandSession, TheFrameLoopShowsTheFramesAndOutlastsTheCloseRequest) {
     const ::Window window = window_xid(*shell);
     // The star entry needs no font, so the picture depends on nothing of this machine's.
     SceneTimeline timeline = timeline_started_ago(20000);
-    const auto present = [&] { present_next_frame(*shell, *canvas, timeline); };
+    const auto present = [&] { ASSERT_TRUE(present_next_frame(*shell, *canvas, timeline)); };
     XWindowAttributes attributes{};
-    for (int i = 0; i < 2000 && attributes.map_state != IsViewable; ++i) {
-        present();
-        ASSERT_TRUE(XGetWindowAttributes(client.display(), window, &attributes));
-    }
-    ASSERT_EQ(attributes.map_state, IsViewable) << "the compositor never showed the window";
+    ASSERT_TRUE(present_until("the compositor to show the window", *shell, *canvas, timeline, [&] {
+        return XGetWindowAttributes(client.display(), window, &attributes) &&
+               attributes.map_state == IsViewable;
+    }));
     EXPECT_EQ(attributes.width, 1800);
     EXPECT_EQ(attributes.height, 1080);
     XSizeHints hints{};
@@ -85,7 +84,8 @@ TEST_F(WaylandSession, TheFrameLoopShowsTheFramesAndOutlastsTheCloseRequest) {
 TEST_F(WaylandSession, TheProgramRunsOnThroughTheCloseRequest) {
     ChildProcess program = start_process({TESSALINE_BINARY});
     const ::Window window = client.find_window("Tessaline", 10s);
-    ASSERT_NE(window, 0u) << read_file(program.err_path);
+    ASSERT_NE(window, 0u) << "no window named Tessaline within 10 s; the program printed: "
+                          << read_file(program.err_path);
     XWindowAttributes attributes{};
     ASSERT_TRUE(XGetWindowAttributes(client.display(), window, &attributes));
     EXPECT_EQ(attributes.width, 1800);

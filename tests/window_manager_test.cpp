@@ -11,12 +11,12 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <algorithm>
-#include <thread>
 #include <unistd.h>
 
 #include "tests/support/desktop_properties.h"
 #include "tests/support/program.h"
 #include "tests/support/scene.h"
+#include "tests/support/wait.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -36,12 +36,10 @@ struct Openbox {
     ChildProcess process =
         start_process({"/usr/bin/openbox", "--startup", "/usr/bin/touch " + ready_file});
 
-    bool wait_until_ready() {
-        for (int i = 0; i < 1000; ++i) {
-            if (unlink(ready_file.c_str()) == 0) return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
+    testing::AssertionResult wait_until_ready() {
+        return wait_until(
+            "openbox to manage windows", 10s, [&] { return unlink(ready_file.c_str()) == 0; },
+            10ms);
     }
 };
 
@@ -89,29 +87,8 @@ class UnderWindowManager : public testing::Test {
         XSendEvent(d, DefaultRootWindow(d), False,
                    SubstructureRedirectMask | SubstructureNotifyMask, &request);
         client.sync();
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (number_of_desktops() != wanted) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return testing::AssertionFailure() << "the window manager did not answer";
-            std::this_thread::sleep_for(5ms);
-        }
-        return testing::AssertionSuccess();
-    }
-
-    // Waits until the window has shown `count` new pictures (the procession moves every
-    // other millisecond), so that the program has handled the events queued before.
-    testing::AssertionResult shows_new_pictures(int count) {
-        auto row = [&] { return client.pixels(window, 0, 1, 1800, 1); };
-        std::vector<unsigned long> last = row();
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        for (int seen = 0; seen < count;) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return testing::AssertionFailure() << "the window shows no new pictures";
-            std::this_thread::sleep_for(1ms);
-            std::vector<unsigned long> now = row();
-            if (now != last) ++seen, last = std::move(now);
-        }
-        return testing::AssertionSuccess();
+        return wait_until("the window manager to add a desktop", 10s,
+                          [&] { return number_of_desktops() == wanted; });
     }
 
     XWindowAttributes attributes() {
@@ -147,7 +124,7 @@ TEST_F(UnderWindowManager, CloseButtonChangesNothing) {
     EXPECT_EQ(run({"/usr/bin/wmctrl", "-c", "Tessaline"}), 0);
     // The manager has sent the close request; two pictures later the program has read it.
     ASSERT_TRUE(manager_has_answered());
-    ASSERT_TRUE(shows_new_pictures(2));
+    ASSERT_TRUE(shows_new_pictures(client, window, 2));
     EXPECT_FALSE(wait_process(program, 0ms).has_value()) << read_file(program.err_path);
     EXPECT_EQ(attributes().map_state, IsViewable);
     // Escape is only seen through presentations, so it still ending the program shows
@@ -161,17 +138,17 @@ TEST_F(UnderWindowManager, TellsTheManagerItsProcessNamesAndIcon) {
     expect_escape_ends_it();
 }
 
-// Whether the window has the keyboard focus before the timeout.
-bool wait_for_focus(Display* d, ::Window window, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        ::Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(d, &focus, &revert);
-        if (focus == window) return true;
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(10ms);
-    }
+// Waits until the window has the keyboard focus (10 s at most).
+testing::AssertionResult wait_for_focus(Display* d, ::Window window) {
+    return wait_until(
+        "the keyboard focus", 10s,
+        [&] {
+            ::Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(d, &focus, &revert);
+            return focus == window;
+        },
+        10ms);
 }
 
 enum class FocusBy { click, manager };
@@ -191,7 +168,7 @@ class TakesTheKeyboard : public UnderWindowManager, public testing::WithParamInt
         XStoreName(d, other, "Another window");
         XMapWindow(d, other);
         ASSERT_TRUE(client.focus_when_viewable(other, 10s));
-        ASSERT_TRUE(wait_for_focus(d, other, 10s)) << "the other window never had the keyboard";
+        ASSERT_TRUE(wait_for_focus(d, other)) << "of the other window";
     }
 
     // A real click of the left button in the middle of the window.
@@ -215,8 +192,7 @@ TEST_P(TakesTheKeyboard, FromAnotherWindowAndEndsOnEscape) {
         click_middle();
     else
         EXPECT_EQ(run({"/usr/bin/wmctrl", "-a", "Tessaline"}), 0);
-    ASSERT_TRUE(wait_for_focus(client.display(), window, 10s))
-        << "the window never got the keyboard";
+    ASSERT_TRUE(wait_for_focus(client.display(), window)) << "of the program's window";
     expect_escape_ends_it();
 }
 
@@ -240,15 +216,13 @@ TEST(UnderWindowManagerOnASmallScreen, ShowsTheFrameStretchedToTheWindow) {
     // The star entry needs no font.
     SceneTimeline timeline = timeline_started_ago(20000);
     XWindowAttributes attributes{};
-    for (int i = 0; i < 2000 && attributes.map_state != IsViewable; ++i) {
-        present_next_frame(*shell, *canvas, timeline);
-        ASSERT_TRUE(XGetWindowAttributes(d, window, &attributes));
-    }
-    ASSERT_EQ(attributes.map_state, IsViewable);
+    ASSERT_TRUE(present_until("openbox to show the window", *shell, *canvas, timeline, [&] {
+        return XGetWindowAttributes(d, window, &attributes) && attributes.map_state == IsViewable;
+    }));
     // One presentation handles any structure change the mapping brought, the next shows the
     // picture at the window's size.
-    present_next_frame(*shell, *canvas, timeline);
-    present_next_frame(*shell, *canvas, timeline);
+    ASSERT_TRUE(present_next_frame(*shell, *canvas, timeline));
+    ASSERT_TRUE(present_next_frame(*shell, *canvas, timeline));
 
     // The frame (the manager's parent window) starts at the screen's top-left corner.
     ::Window root = 0, parent = 0, *children = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 // tessaline-frame run as a child process, as a user would run it.
 #include <chrono>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -20,5 +21,6 @@ inline Outcome run_tool(const std::vector<std::string>& args,
     ChildProcess child = start_process(argv, env_changes);
     const auto status = wait_process(child, std::chrono::seconds(120));
     kill_process(child);
+    if (!status) ADD_FAILURE() << "tessaline-frame still ran after 120 s";
     return {status.value_or(-1), read_file(child.out_path), read_file(child.err_path)};
 }
