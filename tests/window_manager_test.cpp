@@ -1,9 +1,9 @@
 // The program under a real window manager (openbox): decorated, never resized, deaf to
 // the close button, known to the manager by its process, names and icon, given the
 // keyboard by a click or the manager, still ended by holding Escape, and on a screen
-// smaller than itself showing the frame at whatever size it is left. Each request to the
-// manager is followed by one whose answer shows on the root window, so the tests wait for
-// the manager's answers rather than for fixed times.
+// smaller than itself keeping its size and showing the frame at exactly that size. Each
+// request to the manager is followed by one whose answer shows on the root window, so the
+// tests wait for the manager's answers rather than for fixed times.
 #include <gtest/gtest.h>
 // gtest comes before Xlib, whose None and Bool macros would clash with it.
 #include <X11/Xatom.h>
@@ -202,8 +202,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, TakesTheKeyboard, testing::Values(FocusBy::click,
                          });
 
 // On a screen smaller than the window, the window asks for (0, 0) and reaches beyond the
-// right and bottom edges; whatever size the manager leaves it, it shows the frame stretched
-// to that size, nearest pixel.
+// right and bottom edges; the manager leaves it its size, and it shows the frame stretched
+// to exactly the size the server has, nearest pixel.
 TEST(UnderWindowManagerOnASmallScreen, ShowsTheFrameStretchedToTheWindow) {
     XvfbServer server("1366x768x24");
     Openbox manager;
@@ -235,25 +235,33 @@ TEST(UnderWindowManagerOnASmallScreen, ShowsTheFrameStretchedToTheWindow) {
     EXPECT_EQ(frame_x, 0);
     EXPECT_EQ(frame_y, 0);
 
+    // The manager leaves the window its fixed size, past the screen's edges; the shell
+    // knows the size the server has and stretches the frame to exactly that.
+    ASSERT_TRUE(XGetWindowAttributes(d, window, &attributes));
+    EXPECT_EQ(attributes.width, 1800);
+    EXPECT_EQ(attributes.height, 1080);
+    EXPECT_EQ(window_size(*shell).width, static_cast<unsigned long>(attributes.width));
+    EXPECT_EQ(window_size(*shell).height, static_cast<unsigned long>(attributes.height));
+
     // Only the part on the screen can be read back.
-    const WindowSize size = window_size(*shell);
+    const auto width = static_cast<std::size_t>(attributes.width);
+    const auto height = static_cast<std::size_t>(attributes.height);
     int x = 0, y = 0;
     XTranslateCoordinates(d, window, root, 0, 0, &x, &y, &child);
-    const int visible_width = std::min<int>(static_cast<int>(size.width), 1366 - x);
-    const int visible_height = std::min<int>(static_cast<int>(size.height), 768 - y);
+    const int visible_width = std::min(attributes.width, 1366 - x);
+    const int visible_height = std::min(attributes.height, 768 - y);
     ASSERT_GT(visible_width, 0);
     ASSERT_GT(visible_height, 0);
     const std::vector<unsigned long> shown = client.pixels(
         window, 0, 0, static_cast<unsigned>(visible_width), static_cast<unsigned>(visible_height));
     ASSERT_FALSE(shown.empty());
-    // The nearest-pixel stretch of the frame, over the visible part.
+    // The nearest-pixel stretch of the frame to the window's size, over the visible part.
     const auto words = canvas_pixels(*canvas);
     std::vector<std::uint32_t> expected;
     for (std::size_t row = 0; row < static_cast<std::size_t>(visible_height); ++row)
         for (std::size_t column = 0; column < static_cast<std::size_t>(visible_width); ++column)
-            expected.push_back(
-                words[(row * 1080 / size.height) * 1800 + column * 1800 / size.width]);
-    EXPECT_EQ(pixels_unlike(shown, expected), 0u) << "window " << size.width << "x" << size.height;
+            expected.push_back(words[(row * 1080 / height) * 1800 + column * 1800 / width]);
+    EXPECT_EQ(pixels_unlike(shown, expected), 0u) << "window " << width << "x" << height;
 }
 
 } // namespace
