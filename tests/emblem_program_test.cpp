@@ -7,12 +7,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <algorithm>
-#include <thread>
 
 #include "app/frame_loop.h"
 #include "tests/support/font_fixture.h"
 #include "tests/support/program.h"
 #include "tests/support/scene.h"
+#include "tests/support/wait.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -36,11 +36,14 @@ TEST(ProgramWithEmblem, ShowsTheGlyphAndEndsOnEscape) {
     // Early in phase 1 the glyph is on the canvas (it leaves it after about 2 s); the window
     // may not have had its first picture yet.
     int yellow = 0;
-    for (int tries = 0; tries < 50 && yellow <= 500; ++tries) {
-        yellow = yellow_in_emblem_band(client, window);
-        std::this_thread::sleep_for(20ms);
-    }
-    EXPECT_GT(yellow, 500);
+    EXPECT_TRUE(wait_until(
+        "the glyph's yellow in the window", 2s,
+        [&] {
+            yellow = yellow_in_emblem_band(client, window);
+            return yellow > 500;
+        },
+        20ms))
+        << "the last picture had " << yellow << " yellow pixels";
 
     const auto status = hold_escape_until_exit(client, program);
     ASSERT_TRUE(status.has_value()) << "still running after Escape was held";

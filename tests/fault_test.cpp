@@ -28,7 +28,8 @@ class RunningProgram : public testing::Test {
     void SetUp() override {
         XClient client;
         window = client.find_window("Tessaline", 10s);
-        ASSERT_NE(window, 0u) << read_file(program.err_path);
+        ASSERT_NE(window, 0u) << "no window named Tessaline within 10 s; the program printed: "
+                              << read_file(program.err_path);
         ASSERT_FALSE(wait_process(program, 200ms).has_value()) << read_file(program.err_path);
     }
     // The program must stop on its own within seconds (a busy machine may take more than

@@ -22,6 +22,7 @@
 #include "tests/support/process.h"
 #include "tests/support/scene.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 #include "tools/frame_options.h"
 
 namespace {
@@ -728,8 +729,10 @@ Outcome run_at_terminal(const std::vector<std::string>& args, bool output_at_ter
     if (openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0) return {-1, "", "openpty"};
     std::vector<std::string> argv{TESSALINE_FRAME_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
+        end_with_parent(parent);
         setsid();
         const int out = output_at_terminal ? terminal : open("/dev/null", O_WRONLY);
         dup2(out, STDOUT_FILENO);
@@ -743,13 +746,20 @@ Outcome run_at_terminal(const std::vector<std::string>& args, bool output_at_ter
     close(terminal);
     std::string shown;
     // The terminal reads end (EIO) once the child has closed its side.
-    for (pollfd watch{master, POLLIN, 0}; poll(&watch, 1, 60'000) > 0;) {
-        char buffer[4096];
-        const ssize_t n = read(master, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        shown.append(buffer, static_cast<std::size_t>(n));
-    }
+    const testing::AssertionResult closed = wait_until(
+        "tessaline-frame to close the terminal", std::chrono::seconds(60),
+        [&] {
+            pollfd watch{master, POLLIN, 0};
+            if (poll(&watch, 1, 10) <= 0) return false;
+            char buffer[4096];
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) return false;
+            if (n <= 0) return true;
+            shown.append(buffer, static_cast<std::size_t>(n));
+            return false;
+        },
+        std::chrono::milliseconds(0));
+    if (!closed) ADD_FAILURE() << closed.message();
     close(master);
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == 0) kill(pid, SIGKILL);

@@ -1,7 +1,7 @@
 // In a Wayland session, X11 programs run under Xwayland inside the compositor. Under weston's
 // headless compositor the window keeps its size and hints, shows exactly the frames that
-// tessaline-frame renders, and goes on after the close request. No keys here: a headless
-// compositor has no keyboard to give the focus to.
+// tessaline-frame renders, and goes on showing new ones after the close request. No keys
+// here: a headless compositor has no keyboard to give the focus to.
 #include <gtest/gtest.h>
 // gtest comes before Xlib, whose None and Bool macros would clash with it.
 #include <X11/Xlib.h>
@@ -9,10 +9,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "tests/support/png_reader.h"
 #include "tests/support/process.h"
+#include "tests/support/program.h"
 #include "tests/support/scene.h"
 #include "tests/support/weston.h"
 #include "tests/support/xclient.h"
@@ -21,8 +24,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Whole pixels of the window that differ from tessaline-frame's picture at `elapsed_ms`.
-std::size_t pixels_unlike_the_frame_tool(XClient& client, ::Window window, long elapsed_ms) {
+// Pixels of `shown` (the window's, row by row) that differ from tessaline-frame's picture
+// at `elapsed_ms`.
+std::size_t pixels_unlike_the_frame_tool(const std::vector<unsigned long>& shown, long elapsed_ms) {
     const std::string png = "/tmp/tessaline-test-frame-" + std::to_string(getpid()) + ".png";
     ChildProcess tool = start_process({TESSALINE_FRAME_BINARY, std::to_string(elapsed_ms), png});
     const auto status = wait_process(tool, 30s);
@@ -33,7 +37,6 @@ std::size_t pixels_unlike_the_frame_tool(XClient& client, ::Window window, long 
     }
     const CanvasPtr frame = read_png(png);
     unlink(png.c_str());
-    const std::vector<unsigned long> shown = client.pixels(window, 0, 0, 1800, 1080);
     if (shown.empty()) {
         ADD_FAILURE() << "cannot read the window's picture";
         return 1;
@@ -45,21 +48,28 @@ class WaylandSession : public testing::Test {
   protected:
     WestonSession session;
     XClient client;
+
+    std::vector<unsigned long> picture(::Window window) {
+        return client.pixels(window, 0, 0, 1800, 1080);
+    }
 };
 
-TEST_F(WaylandSession, TheFrameLoopShowsTheFramesAndOutlastsTheCloseRequest) {
+// The elapsed milliseconds the last picture of the timeline shows.
+long shown_ms(const SceneTimeline& timeline) {
+    return std::lround(timeline.scroll * 2);
+}
+
+TEST_F(WaylandSession, TheFrameLoopShowsTheFramesAndGoesOnAfterTheCloseRequest) {
     WindowShellPtr shell = open_window("Tessaline", 1800, 1080);
     CanvasPtr canvas = create_canvas(1800, 1080);
     const ::Window window = window_xid(*shell);
     // The star entry needs no font, so the picture depends on nothing of this machine's.
     SceneTimeline timeline = timeline_started_ago(20000);
-    const auto present = [&] { present_next_frame(*shell, *canvas, timeline); };
     XWindowAttributes attributes{};
-    for (int i = 0; i < 2000 && attributes.map_state != IsViewable; ++i) {
-        present();
-        ASSERT_TRUE(XGetWindowAttributes(client.display(), window, &attributes));
-    }
-    ASSERT_EQ(attributes.map_state, IsViewable) << "the compositor never showed the window";
+    ASSERT_TRUE(present_until("the compositor to show the window", *shell, *canvas, timeline, [&] {
+        return XGetWindowAttributes(client.display(), window, &attributes) &&
+               attributes.map_state == IsViewable;
+    }));
     EXPECT_EQ(attributes.width, 1800);
     EXPECT_EQ(attributes.height, 1080);
     XSizeHints hints{};
@@ -68,31 +78,53 @@ TEST_F(WaylandSession, TheFrameLoopShowsTheFramesAndOutlastsTheCloseRequest) {
     EXPECT_EQ(hints.min_width, 1800);
     EXPECT_EQ(hints.max_height, 1080);
 
-    present();
-    EXPECT_EQ(pixels_unlike_the_frame_tool(client, window, std::lround(timeline.scroll * 2)), 0u);
+    ASSERT_TRUE(present_next_frame(*shell, *canvas, timeline));
+    EXPECT_EQ(pixels_unlike_the_frame_tool(picture(window), shown_ms(timeline)), 0u);
 
+    // The request arrives with the events of a presentation; the loop goes on, and each
+    // picture after it, taken from the window at two times, is the frame of its own time.
     client.request_close(window);
-    const double before = last_pacing_point(*shell);
-    for (int i = 0; i < 50; ++i) present();
-    EXPECT_TRUE(close_requested(*shell));
-    EXPECT_GT(last_pacing_point(*shell), before + 0.1) << "frames stopped";
+    ASSERT_TRUE(present_until("the close request", *shell, *canvas, timeline,
+                              [&] { return close_requested(*shell); }));
+    ASSERT_TRUE(present_next_frame(*shell, *canvas, timeline));
+    const long first_ms = shown_ms(timeline);
+    const std::vector<unsigned long> first = picture(window);
+    ASSERT_TRUE(present_until("300 ms more of the animation", *shell, *canvas, timeline,
+                              [&] { return shown_ms(timeline) >= first_ms + 300; }));
+    const std::vector<unsigned long> second = picture(window);
+    EXPECT_EQ(pixels_unlike_the_frame_tool(first, first_ms), 0u) << "at " << first_ms << " ms";
+    EXPECT_EQ(pixels_unlike_the_frame_tool(second, shown_ms(timeline)), 0u)
+        << "at " << shown_ms(timeline) << " ms";
+    EXPECT_TRUE(first != second) << "the same picture 300 ms of animation later";
     ASSERT_TRUE(XGetWindowAttributes(client.display(), window, &attributes));
     EXPECT_EQ(attributes.map_state, IsViewable);
-    EXPECT_EQ(pixels_unlike_the_frame_tool(client, window, std::lround(timeline.scroll * 2)), 0u);
 }
 
-// The program itself: its window appears at its size and the close request does not end it.
-TEST_F(WaylandSession, TheProgramRunsOnThroughTheCloseRequest) {
+// The program itself: its window appears at its size, and after the close request it goes
+// on showing new pictures, a second later still.
+TEST_F(WaylandSession, TheProgramShowsNewPicturesAfterTheCloseRequest) {
     ChildProcess program = start_process({TESSALINE_BINARY});
     const ::Window window = client.find_window("Tessaline", 10s);
-    ASSERT_NE(window, 0u) << read_file(program.err_path);
+    ASSERT_NE(window, 0u) << "no window named Tessaline within 10 s; the program printed: "
+                          << read_file(program.err_path);
+    ASSERT_TRUE(client.wait_until_viewable(window, 10s)) << read_file(program.err_path);
     XWindowAttributes attributes{};
     ASSERT_TRUE(XGetWindowAttributes(client.display(), window, &attributes));
     EXPECT_EQ(attributes.width, 1800);
     EXPECT_EQ(attributes.height, 1080);
-    EXPECT_FALSE(wait_process(program, 300ms).has_value()) << read_file(program.err_path);
+    ASSERT_TRUE(shows_new_pictures(client, window, 2)) << read_file(program.err_path);
+
     client.request_close(window);
-    EXPECT_FALSE(wait_process(program, 500ms).has_value()) << read_file(program.err_path);
+    // Two pictures later the program has read the request.
+    ASSERT_TRUE(shows_new_pictures(client, window, 2)) << read_file(program.err_path);
+    const std::vector<unsigned long> first = picture(window);
+    std::this_thread::sleep_for(1s);
+    const std::vector<unsigned long> second = picture(window);
+    ASSERT_FALSE(second.empty()) << "the window is gone; the program printed: "
+                                 << read_file(program.err_path);
+    EXPECT_TRUE(first != second) << "the same picture a second later";
+    ASSERT_TRUE(shows_new_pictures(client, window, 2)) << read_file(program.err_path);
+    EXPECT_FALSE(wait_process(program, 0ms).has_value()) << read_file(program.err_path);
     ASSERT_TRUE(XGetWindowAttributes(client.display(), window, &attributes));
     EXPECT_EQ(attributes.map_state, IsViewable);
     kill_process(program);

@@ -1,9 +1,9 @@
 // The program under a real window manager (openbox): decorated, never resized, deaf to
 // the close button, known to the manager by its process, names and icon, given the
 // keyboard by a click or the manager, still ended by holding Escape, and on a screen
-// smaller than itself showing the frame at whatever size it is left. Each request to the
-// manager is followed by one whose answer shows on the root window, so the tests wait for
-// the manager's answers rather than for fixed times.
+// smaller than itself keeping its size and showing the frame at exactly that size. Each
+// request to the manager is followed by one whose answer shows on the root window, so the
+// tests wait for the manager's answers rather than for fixed times.
 #include <gtest/gtest.h>
 // gtest comes before Xlib, whose None and Bool macros would clash with it.
 #include <X11/Xatom.h>
@@ -11,12 +11,12 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <algorithm>
-#include <thread>
 #include <unistd.h>
 
 #include "tests/support/desktop_properties.h"
 #include "tests/support/program.h"
 #include "tests/support/scene.h"
+#include "tests/support/wait.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -36,12 +36,10 @@ struct Openbox {
     ChildProcess process =
         start_process({"/usr/bin/openbox", "--startup", "/usr/bin/touch " + ready_file});
 
-    bool wait_until_ready() {
-        for (int i = 0; i < 1000; ++i) {
-            if (unlink(ready_file.c_str()) == 0) return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
+    testing::AssertionResult wait_until_ready() {
+        return wait_until(
+            "openbox to manage windows", 10s, [&] { return unlink(ready_file.c_str()) == 0; },
+            10ms);
     }
 };
 
@@ -89,29 +87,8 @@ class UnderWindowManager : public testing::Test {
         XSendEvent(d, DefaultRootWindow(d), False,
                    SubstructureRedirectMask | SubstructureNotifyMask, &request);
         client.sync();
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (number_of_desktops() != wanted) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return testing::AssertionFailure() << "the window manager did not answer";
-            std::this_thread::sleep_for(5ms);
-        }
-        return testing::AssertionSuccess();
-    }
-
-    // Waits until the window has shown `count` new pictures (the procession moves every
-    // other millisecond), so that the program has handled the events queued before.
-    testing::AssertionResult shows_new_pictures(int count) {
-        auto row = [&] { return client.pixels(window, 0, 1, 1800, 1); };
-        std::vector<unsigned long> last = row();
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        for (int seen = 0; seen < count;) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return testing::AssertionFailure() << "the window shows no new pictures";
-            std::this_thread::sleep_for(1ms);
-            std::vector<unsigned long> now = row();
-            if (now != last) ++seen, last = std::move(now);
-        }
-        return testing::AssertionSuccess();
+        return wait_until("the window manager to add a desktop", 10s,
+                          [&] { return number_of_desktops() == wanted; });
     }
 
     XWindowAttributes attributes() {
@@ -147,7 +124,7 @@ TEST_F(UnderWindowManager, CloseButtonChangesNothing) {
     EXPECT_EQ(run({"/usr/bin/wmctrl", "-c", "Tessaline"}), 0);
     // The manager has sent the close request; two pictures later the program has read it.
     ASSERT_TRUE(manager_has_answered());
-    ASSERT_TRUE(shows_new_pictures(2));
+    ASSERT_TRUE(shows_new_pictures(client, window, 2));
     EXPECT_FALSE(wait_process(program, 0ms).has_value()) << read_file(program.err_path);
     EXPECT_EQ(attributes().map_state, IsViewable);
     // Escape is only seen through presentations, so it still ending the program shows
@@ -161,17 +138,17 @@ TEST_F(UnderWindowManager, TellsTheManagerItsProcessNamesAndIcon) {
     expect_escape_ends_it();
 }
 
-// Whether the window has the keyboard focus before the timeout.
-bool wait_for_focus(Display* d, ::Window window, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        ::Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(d, &focus, &revert);
-        if (focus == window) return true;
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(10ms);
-    }
+// Waits until the window has the keyboard focus (10 s at most).
+testing::AssertionResult wait_for_focus(Display* d, ::Window window) {
+    return wait_until(
+        "the keyboard focus", 10s,
+        [&] {
+            ::Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(d, &focus, &revert);
+            return focus == window;
+        },
+        10ms);
 }
 
 enum class FocusBy { click, manager };
@@ -191,7 +168,7 @@ class TakesTheKeyboard : public UnderWindowManager, public testing::WithParamInt
         XStoreName(d, other, "Another window");
         XMapWindow(d, other);
         ASSERT_TRUE(client.focus_when_viewable(other, 10s));
-        ASSERT_TRUE(wait_for_focus(d, other, 10s)) << "the other window never had the keyboard";
+        ASSERT_TRUE(wait_for_focus(d, other)) << "of the other window";
     }
 
     // A real click of the left button in the middle of the window.
@@ -215,8 +192,7 @@ TEST_P(TakesTheKeyboard, FromAnotherWindowAndEndsOnEscape) {
         click_middle();
     else
         EXPECT_EQ(run({"/usr/bin/wmctrl", "-a", "Tessaline"}), 0);
-    ASSERT_TRUE(wait_for_focus(client.display(), window, 10s))
-        << "the window never got the keyboard";
+    ASSERT_TRUE(wait_for_focus(client.display(), window)) << "of the program's window";
     expect_escape_ends_it();
 }
 
@@ -226,8 +202,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, TakesTheKeyboard, testing::Values(FocusBy::click,
                          });
 
 // On a screen smaller than the window, the window asks for (0, 0) and reaches beyond the
-// right and bottom edges; whatever size the manager leaves it, it shows the frame stretched
-// to that size, nearest pixel.
+// right and bottom edges; the manager leaves it its size, and it shows the frame stretched
+// to exactly the size the server has, nearest pixel.
 TEST(UnderWindowManagerOnASmallScreen, ShowsTheFrameStretchedToTheWindow) {
     XvfbServer server("1366x768x24");
     Openbox manager;
@@ -240,15 +216,13 @@ TEST(UnderWindowManagerOnASmallScreen, ShowsTheFrameStretchedToTheWindow) {
     // The star entry needs no font.
     SceneTimeline timeline = timeline_started_ago(20000);
     XWindowAttributes attributes{};
-    for (int i = 0; i < 2000 && attributes.map_state != IsViewable; ++i) {
-        present_next_frame(*shell, *canvas, timeline);
-        ASSERT_TRUE(XGetWindowAttributes(d, window, &attributes));
-    }
-    ASSERT_EQ(attributes.map_state, IsViewable);
+    ASSERT_TRUE(present_until("openbox to show the window", *shell, *canvas, timeline, [&] {
+        return XGetWindowAttributes(d, window, &attributes) && attributes.map_state == IsViewable;
+    }));
     // One presentation handles any structure change the mapping brought, the next shows the
     // picture at the window's size.
-    present_next_frame(*shell, *canvas, timeline);
-    present_next_frame(*shell, *canvas, timeline);
+    ASSERT_TRUE(present_next_frame(*shell, *canvas, timeline));
+    ASSERT_TRUE(present_next_frame(*shell, *canvas, timeline));
 
     // The frame (the manager's parent window) starts at the screen's top-left corner.
     ::Window root = 0, parent = 0, *children = nullptr;
@@ -261,25 +235,33 @@ TEST(UnderWindowManagerOnASmallScreen, ShowsTheFrameStretchedToTheWindow) {
     EXPECT_EQ(frame_x, 0);
     EXPECT_EQ(frame_y, 0);
 
+    // The manager leaves the window its fixed size, past the screen's edges; the shell
+    // knows the size the server has and stretches the frame to exactly that.
+    ASSERT_TRUE(XGetWindowAttributes(d, window, &attributes));
+    EXPECT_EQ(attributes.width, 1800);
+    EXPECT_EQ(attributes.height, 1080);
+    EXPECT_EQ(window_size(*shell).width, static_cast<unsigned long>(attributes.width));
+    EXPECT_EQ(window_size(*shell).height, static_cast<unsigned long>(attributes.height));
+
     // Only the part on the screen can be read back.
-    const WindowSize size = window_size(*shell);
+    const auto width = static_cast<std::size_t>(attributes.width);
+    const auto height = static_cast<std::size_t>(attributes.height);
     int x = 0, y = 0;
     XTranslateCoordinates(d, window, root, 0, 0, &x, &y, &child);
-    const int visible_width = std::min<int>(static_cast<int>(size.width), 1366 - x);
-    const int visible_height = std::min<int>(static_cast<int>(size.height), 768 - y);
+    const int visible_width = std::min(attributes.width, 1366 - x);
+    const int visible_height = std::min(attributes.height, 768 - y);
     ASSERT_GT(visible_width, 0);
     ASSERT_GT(visible_height, 0);
     const std::vector<unsigned long> shown = client.pixels(
         window, 0, 0, static_cast<unsigned>(visible_width), static_cast<unsigned>(visible_height));
     ASSERT_FALSE(shown.empty());
-    // The nearest-pixel stretch of the frame, over the visible part.
+    // The nearest-pixel stretch of the frame to the window's size, over the visible part.
     const auto words = canvas_pixels(*canvas);
     std::vector<std::uint32_t> expected;
     for (std::size_t row = 0; row < static_cast<std::size_t>(visible_height); ++row)
         for (std::size_t column = 0; column < static_cast<std::size_t>(visible_width); ++column)
-            expected.push_back(
-                words[(row * 1080 / size.height) * 1800 + column * 1800 / size.width]);
-    EXPECT_EQ(pixels_unlike(shown, expected), 0u) << "window " << size.width << "x" << size.height;
+            expected.push_back(words[(row * 1080 / height) * 1800 + column * 1800 / width]);
+    EXPECT_EQ(pixels_unlike(shown, expected), 0u) << "window " << width << "x" << height;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // tessaline-frame run as a child process, as a user would run it.
 #include <chrono>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,8 @@ inline Outcome run_tool(const std::vector<std::string>& args,
     std::vector<std::string> argv{TESSALINE_FRAME_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
     ChildProcess child = start_process(argv, env_changes);
-    const auto status = wait_process(child, std::chrono::seconds(120));
+    const auto status = wait_process(child, std::chrono::seconds(60));
     kill_process(child);
+    if (!status) ADD_FAILURE() << "tessaline-frame still ran after 60 s";
     return {status.value_or(-1), read_file(child.out_path), read_file(child.err_path)};
 }

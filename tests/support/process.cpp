@@ -9,8 +9,9 @@
 #include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+
+#include "tests/support/wait.h"
 
 namespace {
 std::string temp_path(const char* what) {
@@ -66,17 +67,21 @@ ChildProcess start_process(const std::vector<std::string>& argv,
 }
 
 std::optional<int> wait_process(ChildProcess& child, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
+    std::optional<int> code;
+    (void)wait_until("the child to end", timeout, [&] {
         int status = 0;
-        const pid_t done = waitpid(child.pid, &status, WNOHANG);
-        if (done == child.pid) {
-            child.pid = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+        if (waitpid(child.pid, &status, WNOHANG) != child.pid) return false;
+        child.pid = -1;
+        code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+    });
+    return code;
+}
+
+void end_process(ChildProcess& child, std::chrono::milliseconds grace) {
+    if (child.pid <= 0) return;
+    kill(child.pid, SIGTERM);
+    if (!wait_process(child, grace)) kill_process(child);
 }
 
 void kill_process(ChildProcess& child) {

@@ -31,6 +31,10 @@ std::optional<int> wait_process(ChildProcess& child, std::chrono::milliseconds t
 // Ends a child that is still running (SIGKILL) and reaps it.
 void kill_process(ChildProcess& child);
 
+// Asks a child that is still running to end (SIGTERM), and kills it when it has not
+// ended within `grace`.
+void end_process(ChildProcess& child, std::chrono::milliseconds grace);
+
 std::string read_file(const std::string& path);
 
 // Called in a freshly forked child: it is killed when `parent` (the test process) dies.

@@ -2,11 +2,13 @@
 // The scene at a chosen time, for tests and benchmarks: as a picture, and as a timeline
 // that the frame loop runs from anywhere in the animation.
 #include <cstdint>
+#include <string_view>
 
 #include "app/frame_loop.h"
 #include "app/scene_timeline.h"
 #include "platform/clock.h"
 #include "tests/support/pixels.h"
+#include "tests/support/wait.h"
 
 // The canvas the program presents at that time: cleared to white, then the scene.
 inline CanvasPtr scene_at(float elapsed_ms) {
@@ -30,11 +32,40 @@ inline SceneTimeline timeline_started_ago(std::int64_t elapsed_ms) {
     return SceneTimeline{instant_after(*read_realtime(), -elapsed_ms), 0.0f};
 }
 
-// Runs the real frame loop until it has presented one more picture, and waits until the X
-// server has drawn it. The picture shows elapsed milliseconds timeline.scroll × 2.
-inline void present_next_frame(WindowShell& shell, Canvas& canvas, SceneTimeline& timeline) {
+// Runs the real frame loop until it has presented one more picture (10 s at most), and
+// waits until the X server has drawn it. The picture shows elapsed milliseconds
+// timeline.scroll × 2. Fails when the loop ends or presents nothing in that time.
+[[nodiscard]] inline testing::AssertionResult present_next_frame(WindowShell& shell, Canvas& canvas,
+                                                                 SceneTimeline& timeline) {
     const double point = last_pacing_point(shell);
-    while (last_pacing_point(shell) == point)
-        run_frame_iteration(shell, canvas, {1800, 1080}, timeline);
+    bool ended = false;
+    // Each iteration paints, so there is nothing to sleep between them.
+    testing::AssertionResult presented = wait_until(
+        "the frame loop to present a picture", std::chrono::seconds(10),
+        [&] {
+            ended = !run_frame_iteration(shell, canvas, {1800, 1080}, timeline);
+            return ended || last_pacing_point(shell) != point;
+        },
+        std::chrono::milliseconds(0));
+    if (ended)
+        return testing::AssertionFailure() << "the frame loop ended before presenting a picture";
     sync_window(shell);
+    return presented;
+}
+
+// Presents pictures one by one until `done` holds after one (10 s at most); the failure
+// says that `what` never came, or that the loop stopped presenting.
+template <typename Done>
+[[nodiscard]] testing::AssertionResult present_until(std::string_view what, WindowShell& shell,
+                                                     Canvas& canvas, SceneTimeline& timeline,
+                                                     Done&& done) {
+    testing::AssertionResult presented = testing::AssertionSuccess();
+    testing::AssertionResult seen = wait_until(
+        what, std::chrono::seconds(10),
+        [&] {
+            presented = present_next_frame(shell, canvas, timeline);
+            return !presented || done();
+        },
+        std::chrono::milliseconds(0));
+    return presented ? seen : presented;
 }

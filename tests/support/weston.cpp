@@ -3,14 +3,14 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+
+#include "tests/support/wait.h"
 
 using namespace std::chrono_literals;
 
@@ -28,25 +28,32 @@ WestonSession::WestonSession() {
                                 {"XDG_RUNTIME_DIR=" + runtime_dir_, "WAYLAND_DISPLAY", "DISPLAY"});
 
     const std::string listening = "xserver listening on display :";
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
     std::string text;
-    while (std::chrono::steady_clock::now() < deadline) {
-        text = read_file(log);
-        const std::size_t at = text.find(listening);
-        const std::size_t digits = at + listening.size();
-        if (at != std::string::npos && digits < text.size() && std::isdigit(text[digits])) {
-            // The colon that ends the phrase, and the display number after it.
-            const std::size_t end = text.find_first_not_of("0123456789", digits);
-            display_.assign(text, digits - 1, end - digits + 1);
-            setenv("DISPLAY", display_.c_str(), 1);
-            return;
-        }
-        if (wait_process(compositor_, 0ms)) break; // it gave up
-        std::this_thread::sleep_for(20ms);
+    bool gave_up = false;
+    const testing::AssertionResult said = wait_until(
+        "weston to start Xwayland", 20s,
+        [&] {
+            text = read_file(log);
+            const std::size_t at = text.find(listening);
+            const std::size_t digits = at + listening.size();
+            if (at != std::string::npos && digits < text.size() && std::isdigit(text[digits])) {
+                // The colon that ends the phrase, and the display number after it.
+                const std::size_t end = text.find_first_not_of("0123456789", digits);
+                display_.assign(text, digits - 1, end - digits + 1);
+                return true;
+            }
+            gave_up = wait_process(compositor_, 0ms).has_value();
+            return gave_up;
+        },
+        20ms);
+    if (said && !gave_up) {
+        setenv("DISPLAY", display_.c_str(), 1);
+        return;
     }
+    const std::string why = gave_up ? std::string("weston ended") : said.message();
     const std::string errors = read_file(compositor_.err_path);
     end();
-    throw std::runtime_error("weston with Xwayland did not start: " + text + errors);
+    throw std::runtime_error("weston with Xwayland did not start (" + why + "): " + text + errors);
 }
 
 WestonSession::~WestonSession() {
@@ -54,17 +61,17 @@ WestonSession::~WestonSession() {
 }
 
 void WestonSession::end() {
-    if (compositor_.pid > 0) {
-        kill(compositor_.pid, SIGTERM);
-        if (!wait_process(compositor_, 5s)) kill_process(compositor_);
-    }
+    end_process(compositor_, 5s);
     // Collect Xwayland and the helpers that weston ended, now orphans of this process.
-    const auto deadline = std::chrono::steady_clock::now() + 2s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        const pid_t reaped = waitpid(-1, nullptr, WNOHANG);
-        if (reaped < 0 && errno == ECHILD) break;
-        if (reaped == 0) std::this_thread::sleep_for(10ms);
-    }
+    (void)wait_until(
+        "weston's helpers to end", 2s,
+        [] {
+            pid_t reaped = 0;
+            while ((reaped = waitpid(-1, nullptr, WNOHANG)) > 0) {
+            }
+            return reaped < 0 && errno == ECHILD;
+        },
+        10ms);
     std::error_code ignored;
     if (!runtime_dir_.empty()) std::filesystem::remove_all(runtime_dir_, ignored);
     runtime_dir_.clear();

@@ -6,7 +6,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <stdexcept>
-#include <thread>
+
+#include "tests/support/wait.h"
 
 namespace {
 int fail_the_test(Display* display, XErrorEvent* error) {
@@ -50,25 +51,36 @@ namespace {
 } // namespace
 
 ::Window XClient::find_window(const std::string& name, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    do {
-        if (::Window w = search(display_, DefaultRootWindow(display_), name)) return w;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return 0;
+    ::Window found = 0;
+    (void)wait_until(
+        "a window named " + name, timeout,
+        [&] {
+            found = search(display_, DefaultRootWindow(display_), name);
+            return found != 0;
+        },
+        std::chrono::milliseconds(10));
+    return found;
 }
 
-bool XClient::focus_when_viewable(::Window window, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+testing::AssertionResult XClient::wait_until_viewable(::Window window,
+                                                      std::chrono::milliseconds timeout) {
     XWindowAttributes attributes{};
-    while (XGetWindowAttributes(display_, window, &attributes) &&
-           attributes.map_state != IsViewable) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    const testing::AssertionResult viewable = wait_until("the window to be viewable", timeout, [&] {
+        return !XGetWindowAttributes(display_, window, &attributes) ||
+               attributes.map_state == IsViewable;
+    });
+    if (viewable && attributes.map_state != IsViewable)
+        return testing::AssertionFailure() << "the window is gone";
+    return viewable;
+}
+
+testing::AssertionResult XClient::focus_when_viewable(::Window window,
+                                                      std::chrono::milliseconds timeout) {
+    const testing::AssertionResult viewable = wait_until_viewable(window, timeout);
+    if (!viewable) return viewable;
     XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
     XSync(display_, False);
-    return true;
+    return viewable;
 }
 
 void XClient::key(unsigned long keysym, bool press) {

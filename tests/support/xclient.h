@@ -1,6 +1,8 @@
 #pragma once
 // A second X connection, as another client would hold it: it finds windows, reads their
 // properties and sends real key and pointer events through XTest.
+#include <gtest/gtest.h>
+// gtest comes before Xlib, whose None and Bool macros would clash with it.
 #include <X11/Xlib.h>
 #include <chrono>
 #include <cstdint>
@@ -24,8 +26,12 @@ class XClient {
     Display* display() const { return display_; }
     // The first top-level window with this name (WM_NAME), or 0 after the timeout.
     ::Window find_window(const std::string& name, std::chrono::milliseconds timeout);
+    // Waits until the window is mapped and viewable.
+    testing::AssertionResult wait_until_viewable(::Window window,
+                                                 std::chrono::milliseconds timeout);
     // Waits until the window is mapped and viewable, then gives it the keyboard focus.
-    bool focus_when_viewable(::Window window, std::chrono::milliseconds timeout);
+    testing::AssertionResult focus_when_viewable(::Window window,
+                                                 std::chrono::milliseconds timeout);
     // A real key press or release of the key that carries this keysym.
     void key(unsigned long keysym, bool press);
     // Real pointer events: a move to (x, y) on the screen, a button press or release

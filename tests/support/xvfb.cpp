@@ -1,23 +1,23 @@
 #include "tests/support/xvfb.h"
 
-#include "tests/support/process.h"
-
-#include <cerrno>
-#include <csignal>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "tests/support/wait.h"
+
+using namespace std::chrono_literals;
 
 XvfbServer::XvfbServer(const std::string& screen, const std::vector<std::string>& arguments) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     const pid_t parent = getpid();
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
+    process_.pid = fork();
+    if (process_.pid < 0) throw std::runtime_error("fork failed");
+    if (process_.pid == 0) {
         end_with_parent(parent);
         // The write end must survive exec; Xvfb reports its display number on it.
         const int out = dup(fds[1]);
@@ -33,26 +33,33 @@ XvfbServer::XvfbServer(const std::string& screen, const std::vector<std::string>
         _exit(127);
     }
     close(fds[1]);
+    // The display number and a newline; the pipe closes early when Xvfb fails.
     std::string number;
-    pollfd pfd{fds[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&pfd, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    bool closed = false;
+    const testing::AssertionResult said = wait_until(
+        "Xvfb to say its display", 20s,
+        [&] {
+            pollfd pfd{fds[0], POLLIN, 0};
+            char c = 0;
+            if (poll(&pfd, 1, 10) <= 0) return false;
+            if (read(fds[0], &c, 1) != 1) return closed = true;
+            if (c == '\n') return true;
+            number += c;
+            return false;
+        },
+        0ms);
     close(fds[0]);
-    if (number.empty()) {
+    if (!said || closed || number.empty()) {
         stop();
-        throw std::runtime_error("Xvfb did not start (is it installed?)");
+        throw std::runtime_error(closed ? "Xvfb did not start (is it installed?)"
+                                        : "Xvfb did not start: " + std::string(said.message()));
     }
     display_ = ":" + number;
     setenv("DISPLAY", display_.c_str(), 1);
 }
 
 void XvfbServer::stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    pid_ = -1;
+    end_process(process_, 5s);
 }
 
 XvfbServer::~XvfbServer() {

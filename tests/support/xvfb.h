@@ -5,6 +5,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "tests/support/process.h"
+
 // A display name no server answers: its socket path cannot exist.
 inline constexpr const char* unreachable_display = "/nonexistent/tessaline-test-x11:0";
 
@@ -21,11 +23,12 @@ class XvfbServer {
 
     const std::string& display() const { return display_; }
     // The server's process, for readings such as its CPU time.
-    pid_t pid() const { return pid_; }
-    // Ends the server now (as if it crashed or was shut down).
+    pid_t pid() const { return process_.pid; }
+    // Ends the server now (as if it crashed or was shut down); a server that does not end
+    // on SIGTERM within 5 s is killed.
     void stop();
 
   private:
-    pid_t pid_ = -1;
+    ChildProcess process_; // no output captured: it goes to /dev/null
     std::string display_;
 };
