@@ -92,8 +92,9 @@ format=https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
     fail "the copyright file is not in Debian's machine-readable format"
 licence=$(sed -n 's/^License: //p' "$copyright")
 [[ $licence == MIT ]] || fail "the copyright file names the licence \"$licence\""
-terms=$(sed -n '/^License: /,$p' "$copyright" | tail -n +2 | sed 's/^ \.$//; s/^ //')
-[[ $terms == "$(sed -n '/^Permission /,$p' "$(dirname "$0")/../LICENSE")" ]] ||
+# The terms as that format writes them: each line indented by a space, an empty line as " .".
+terms=$(sed -n '/^Permission /,$p' "$(dirname "$0")/../LICENSE" | sed 's/^$/./; s/^/ /')
+[[ $(sed -n '/^License: /,$p' "$copyright" | tail -n +2) == "$terms" ]] ||
     fail "the copyright file's terms are not LICENSE's"
 project_licence=$(sed -n 's:.*<project_license>\(.*\)</project_license>.*:\1:p' "$metainfo")
 [[ $project_licence == "$licence" ]] ||
