@@ -10,8 +10,9 @@ PREFIX ?= /usr/local
 
 all: build
 
+# The packages a build needs, and the tests' too when it builds them.
 deps:
-	@scripts/install-deps
+	@scripts/install-deps $(if $(filter ON,$(TESTING)),test,run)
 
 # A user's build is the programs alone; `make test` and `make bench` ask for their parts.
 TESTING ?= OFF
@@ -23,11 +24,17 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# Without a reachable X server, say how else to see the pictures.
+# The command people typed, for messages: ./dev sets it to its own name.
+TESSALINE_ENTRY ?= make
+
+# Without a reachable X server the program says it cannot open the display; then say how
+# else to see the pictures. Its errors reach the terminal as they come, through tee.
+run: SHELL = /bin/bash
 run: build
-	@$(BUILD)/tessaline || { status=$$?; xdpyinfo >/dev/null 2>&1 || echo "make run: no X \
-	display to show it on; run it in an X session, or render pictures with \
-	$(BUILD)/tessaline-frame MS out.png" >&2; exit $$status; }
+	@set -o pipefail; { $(BUILD)/tessaline 2>&1 >&3 3>&- | tee $(BUILD)/run-errors >&2; } 3>&1 || \
+	{ status=$$?; grep -q '^tessaline: cannot open display' $(BUILD)/run-errors && \
+	echo "$(TESSALINE_ENTRY) run: no X display to show it on; run it in an X session, or \
+	render pictures with $(BUILD)/tessaline-frame MS out.png" >&2; exit $$status; }
 
 # Every test twice: as built for users, then under AddressSanitizer (with leak checks)
 # and UndefinedBehaviorSanitizer.
@@ -47,6 +54,7 @@ soak: TESTING = ON
 soak: build
 	@cd $(BUILD) && TESSALINE_ENDURANCE_FRAMES=200000 ctest --output-on-failure -L endurance -V
 
+sanitized: TESTING = ON
 sanitized: deps
 	@cmake -S . -B $(SANITIZED) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALINE_WERROR=$(WERROR) \
 	  -DTESSALINE_SANITIZE=ON -DBUILD_TESTING=ON >/dev/null

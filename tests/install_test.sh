@@ -2,8 +2,8 @@
 # What a user gets from `cmake --install` and from the Debian package: exactly the files
 # meant, programs that run from where they were put, a valid desktop entry and AppStream
 # metadata, the icon at every size it claims, compressed man pages that render without
-# warnings, and a package that depends on every library the programs load and that lintian
-# finds nothing against but the missing licence.
+# warnings, the licence in Debian's copyright file and the metadata, and a package that
+# depends on every library the programs load and that lintian finds nothing against.
 #
 #   install_test.sh BUILD_DIR VERSION
 set -euo pipefail
@@ -30,6 +30,7 @@ files=(
     share/man/man1/tessaline.1.gz
     share/man/man1/tessaline-frame.1.gz
     share/doc/tessaline/changelog.gz
+    share/doc/tessaline/copyright
 )
 for size in "${icon_sizes[@]}"; do
     files+=("share/icons/hicolor/${size}x$size/apps/tessaline.png")
@@ -82,6 +83,22 @@ metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
 report=$(appstreamcli validate --no-net --strict "$metainfo" 2>&1) ||
     fail "appstreamcli validate: $report"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the metadata lacks release $version"
+
+# The licence: Debian's copyright file in its machine-readable form, holding LICENSE's terms
+# word for word, and the metadata naming the same licence.
+copyright=$prefix/share/doc/tessaline/copyright
+format=https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+[[ $(head -n 1 "$copyright") == "Format: $format" ]] ||
+    fail "the copyright file is not in Debian's machine-readable format"
+licence=$(sed -n 's/^License: //p' "$copyright")
+[[ $licence == MIT ]] || fail "the copyright file names the licence \"$licence\""
+# The terms as that format writes them: each line indented by a space, an empty line as " .".
+terms=$(sed -n '/^Permission /,$p' "$(dirname "$0")/../LICENSE" | sed 's/^$/./; s/^/ /')
+[[ $(sed -n '/^License: /,$p' "$copyright" | tail -n +2) == "$terms" ]] ||
+    fail "the copyright file's terms are not LICENSE's"
+project_licence=$(sed -n 's:.*<project_license>\(.*\)</project_license>.*:\1:p' "$metainfo")
+[[ $project_licence == "$licence" ]] ||
+    fail "the metadata names the licence \"$project_licence\", the copyright file $licence"
 
 for page in tessaline tessaline-frame; do
     file=$prefix/share/man/man1/$page.1.gz
@@ -159,8 +176,8 @@ changelog=$(zcat "$work/root/usr/share/doc/tessaline/changelog.gz")
 control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sort | xargs)
 [[ $control == "./control ./md5sums" ]] || fail "the package's control files are $control"
 
-# lintian: no error or warning but what only a licence can settle.
-report=$(lintian --fail-on none "$deb" 2>"$work/lintian.err") ||
+# lintian: not one error or warning, every tag shown.
+report=$(lintian --fail-on none --tag-display-limit 0 "$deb" 2>"$work/lintian.err") ||
     fail "lintian did not run: $(cat "$work/lintian.err")"
-report=$(grep -v ': no-copyright-file$' <<<"$report" || true)
+report=$(grep -E '^[EW]: ' <<<"$report" || true)
 [[ -z $report ]] || fail "lintian: $report"
