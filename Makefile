@@ -14,12 +14,14 @@ all: build
 deps:
 	@scripts/install-deps $(if $(filter ON,$(TESTING)),test,run)
 
-# A user's build is the programs alone; `make test` and `make bench` ask for their parts.
+# A user's build is the programs alone; `make test` and `make bench` ask for their parts
+# (and a build that has them keeps them).
 TESTING ?= OFF
 BENCH ?= OFF
 configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DTESSALINE_WERROR=$(WERROR) \
-	  -DBUILD_TESTING=$(TESTING) -DTESSALINE_BENCH=$(BENCH) >/dev/null
+	  $(if $(filter ON,$(TESTING)),-DBUILD_TESTING=ON) \
+	  $(if $(filter ON,$(BENCH)),-DTESSALINE_BENCH=ON) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -28,13 +30,12 @@ build: configure
 TESSALINE_ENTRY ?= make
 
 # Without a reachable X server the program says it cannot open the display; then say how
-# else to see the pictures. Its errors reach the terminal as they come, through tee.
-run: SHELL = /bin/bash
+# else to see the pictures. It prints nothing else, so its line is shown when it ends.
 run: build
-	@set -o pipefail; { $(BUILD)/tessaline 2>&1 >&3 3>&- | tee $(BUILD)/run-errors >&2; } 3>&1 || \
-	{ status=$$?; grep -q '^tessaline: cannot open display' $(BUILD)/run-errors && \
-	echo "$(TESSALINE_ENTRY) run: no X display to show it on; run it in an X session, or \
-	render pictures with $(BUILD)/tessaline-frame MS out.png" >&2; exit $$status; }
+	@$(BUILD)/tessaline 2>$(BUILD)/run-errors || { status=$$?; cat $(BUILD)/run-errors >&2; \
+	grep -q '^tessaline: cannot open display' $(BUILD)/run-errors && echo "$(TESSALINE_ENTRY) \
+	run: no X display to show it on; run it in an X session, or render pictures with \
+	$(BUILD)/tessaline-frame MS out.png" >&2; exit $$status; }
 
 # Every test twice: as built for users, then under AddressSanitizer (with leak checks)
 # and UndefinedBehaviorSanitizer.
