@@ -183,15 +183,7 @@ TEST_F(WindowShellTest, CloseRequestIsRecordedAndEndsThatRoundOfEvents) {
 // happens to carry WM_DELETE_WINDOW in its first word is not, and does not end the round.
 TEST_F(WindowShellTest, OnlyAProtocolsMessageIsACloseRequest) {
     focus();
-    Display* d = client.display();
-    XEvent other{};
-    other.xclient.type = ClientMessage;
-    other.xclient.window = xid;
-    other.xclient.message_type = XInternAtom(d, "TESSALINE_TEST_MESSAGE", False);
-    other.xclient.format = 32;
-    other.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    XSendEvent(d, xid, False, NoEventMask, &other);
-    client.sync();
+    client.request_close(xid, "TESSALINE_TEST_MESSAGE");
     client.key(escape_keysym, true); // queued behind the message
 
     present();

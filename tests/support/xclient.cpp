@@ -99,11 +99,11 @@ void XClient::button(unsigned button, bool press) {
     XSync(display_, False);
 }
 
-void XClient::request_close(::Window window) {
+void XClient::request_close(::Window window, const char* message_type) {
     XEvent request{};
     request.xclient.type = ClientMessage;
     request.xclient.window = window;
-    request.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    request.xclient.message_type = XInternAtom(display_, message_type, False);
     request.xclient.format = 32;
     request.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
     request.xclient.data.l[1] = CurrentTime;

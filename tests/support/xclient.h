@@ -38,8 +38,9 @@ class XClient {
     // (buttons 4 and 5 are the wheel).
     void move_pointer(int x, int y);
     void button(unsigned button, bool press);
-    // The close request a window manager sends when the user clicks the close button.
-    void request_close(::Window window);
+    // The close request a window manager sends when the user clicks the close button; with
+    // another message type, a message that only looks like one.
+    void request_close(::Window window, const char* message_type = "WM_PROTOCOLS");
     // The pixels of a rectangle of the window as the server holds them, row by row;
     // nothing when they cannot be read.
     std::vector<unsigned long> pixels(::Window window, int x, int y, unsigned width,
