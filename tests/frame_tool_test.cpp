@@ -186,6 +186,18 @@ INSTANTIATE_TEST_SUITE_P(
             "UnknownOption", {"--frobnicate", "5000", "OUT"}, "unknown option --frobnicate"}),
     [](const auto& info) { return info.param.name; });
 
+// --help wins over everything else on the line: every form on standard output, status 0.
+TEST_F(FrameTool, HelpPrintsEveryForm) {
+    for (const auto& args : {std::vector<std::string>{"--help"},
+                             std::vector<std::string>{"--from", "x", "--raw", "--help", "5000"}}) {
+        const Outcome outcome = run_tool(args);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.out, all_usage);
+        EXPECT_EQ(outcome.err, "");
+    }
+    EXPECT_TRUE(entries().empty());
+}
+
 TEST_F(FrameTool, LargestWholeNumberIsAccepted) {
     const fs::path out = dir / "frame.png";
     const Outcome outcome = run_tool({"18446744073709551615", out.string()});
@@ -574,7 +586,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "--webp is empty"},
         BadArguments{"RawWithValue",
                      {"--from", "0", "--to", "100", "--fps", "30", "--raw=yes"},
-                     "--raw takes no value"}),
+                     "--raw takes no value"},
+        // --jobs belongs to sequences alone, so one frame with it is a sequence gone wrong.
+        BadArguments{
+            "JobsForOneFrame", {"--jobs", "2", "5000", "OUT"}, "unexpected operand \"5000\""}),
     [](const auto& info) { return info.param.name; });
 
 struct BadDirectory {
