@@ -477,6 +477,34 @@ TEST_P(FrameToolJobs, MakeTheFramesOfOneJob) {
 
 INSTANTIATE_TEST_SUITE_P(Counts, FrameToolJobs, testing::Values("2", "3", "8"));
 
+// Every frame of the first phase looks its font up and opens and closes its faces through
+// FreeType on its worker's thread; eight workers at once make exactly the frames of one.
+// Workers sharing one FreeType library fail here, mostly in closing a face whose record
+// another thread's face took (or they crash, or hang): the more frames, the surer that is.
+TEST_F(FrameTool, ManyFirstPhaseFramesAtEightJobsAreThoseOfOne) {
+    const fs::path one = dir / "one", eight = dir / "eight";
+    const std::vector<std::string> range{"--size", "450x270", "--from", "0",
+                                         "--to",   "14400",   "--fps",  "100"};
+    for (const auto& [jobs, out] : {std::pair{"1", one}, {"8", eight}}) {
+        std::vector<std::string> args = range;
+        args.insert(args.end(), {"--jobs", jobs, "--out", out.string()});
+        const Outcome outcome = run_tool(args);
+        ASSERT_EQ(outcome.status, 0) << jobs << " jobs: " << outcome.err;
+    }
+    const std::vector<std::string> names = entries(one);
+    ASSERT_EQ(names.size(), 1441u);
+    ASSERT_EQ(entries(eight), names);
+    std::vector<std::string> differing;
+    for (const std::string& name : names)
+        if (read_file(one / name) != read_file(eight / name)) differing.push_back(name);
+    EXPECT_EQ(differing, std::vector<std::string>{}) << "frames unlike those of one job";
+    // The emblem, pure yellow, shows in the first two seconds: at 1000 ms, say.
+    const CanvasPtr frame = read_png((one / "frame-000100.png").string());
+    const auto pixels = canvas_pixels(*frame);
+    EXPECT_GT(std::count(pixels.begin(), pixels.end(), 0xFFFFFF00u), 100)
+        << "no emblem in the frames compared";
+}
+
 // A frame that cannot be written stops every worker: the frames before it are whole under
 // their names, nothing after it is written, no temporary file is left, and the one line
 // names the frame, whichever number of workers ran.
