@@ -23,6 +23,7 @@
 #include "tests/support/process.h"
 #include "tests/support/scene.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/webp_reader.h"
 #include "tools/frame_options.h"
 
 namespace {
@@ -473,6 +474,20 @@ TEST_P(FrameToolJobs, MakeTheFramesOfOneJob) {
     ASSERT_EQ(raw_many.status, 0) << raw_many.err;
     EXPECT_EQ(raw_many.out.size(), 5u * 1800 * 1080 * 4);
     EXPECT_TRUE(raw_many.out == raw_one.out) << "the raw frames differ or come out of order";
+
+    // The same animation: frame for frame, each as long.
+    const fs::path webp_one = dir / "one.webp", webp_many = dir / "many.webp";
+    ASSERT_EQ(run("1", {"--webp", webp_one.string()}).status, 0);
+    const Outcome webp = run(GetParam(), {"--webp", webp_many.string()});
+    ASSERT_EQ(webp.status, 0) << webp.err;
+    const std::vector<WebpFrame> want = decode_webp(read_file(webp_one));
+    const std::vector<WebpFrame> got = decode_webp(read_file(webp_many));
+    ASSERT_EQ(want.size(), 5u) << "every frame differs from the one before";
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_TRUE(got[i].pixels == want[i].pixels) << "frame " << i;
+        EXPECT_EQ(got[i].end_ms, want[i].end_ms) << "frame " << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, FrameToolJobs, testing::Values("2", "3", "8"));
