@@ -107,20 +107,43 @@ std::vector<std::vector<Share>> shares(std::size_t from, std::size_t to) {
     return result;
 }
 
-} // namespace
-
-CanvasPtr shrink_canvas(const Canvas& canvas, std::int32_t width, std::int32_t height) {
-    if (width > canvas.width || height > canvas.height)
-        throw Failure("a shrunk canvas cannot be larger than the canvas");
-    CanvasPtr small = create_canvas(width, height);
-    const auto columns =
-        shares(static_cast<std::size_t>(canvas.width), static_cast<std::size_t>(width));
-    const auto rows =
-        shares(static_cast<std::size_t>(canvas.height), static_cast<std::size_t>(height));
+// Each pixel of `small` is the mean of the factor_x × factor_y block it covers, in integers:
+// exact, halves rounding up. Pictures shrunk by a whole factor take this path alone.
+void average_blocks(const Canvas& canvas, Canvas& small, std::size_t factor_x,
+                    std::size_t factor_y) {
     const auto from = canvas_pixels(canvas);
-    const auto to = canvas_pixels_mut(*small);
+    const auto to = canvas_pixels_mut(small);
     const auto from_width = static_cast<std::size_t>(canvas.width);
-    // Premultiplied words, so averaging each byte is exact blending.
+    const auto width = static_cast<std::size_t>(small.width);
+    const auto height = static_cast<std::size_t>(small.height);
+    // 64 bits hold the sums of any block a canvas can have.
+    const std::uint64_t area = factor_x * factor_y;
+    for (std::size_t y = 0; y < height; ++y) {
+        for (std::size_t x = 0; x < width; ++x) {
+            std::uint64_t sums[4] = {};
+            for (std::size_t dy = 0; dy < factor_y; ++dy)
+                for (std::size_t dx = 0; dx < factor_x; ++dx) {
+                    const std::uint32_t word =
+                        from[(y * factor_y + dy) * from_width + x * factor_x + dx];
+                    for (int c = 0; c < 4; ++c) sums[c] += word >> (8 * c) & 0xFF;
+                }
+            std::uint32_t word = 0;
+            for (int c = 0; c < 4; ++c)
+                word |= static_cast<std::uint32_t>((sums[c] + area / 2) / area) << (8 * c);
+            to[y * width + x] = word;
+        }
+    }
+}
+
+// Any smaller size: rows and columns partly covered count in proportion.
+void average_areas(const Canvas& canvas, Canvas& small) {
+    const auto columns =
+        shares(static_cast<std::size_t>(canvas.width), static_cast<std::size_t>(small.width));
+    const auto rows =
+        shares(static_cast<std::size_t>(canvas.height), static_cast<std::size_t>(small.height));
+    const auto from = canvas_pixels(canvas);
+    const auto to = canvas_pixels_mut(small);
+    const auto from_width = static_cast<std::size_t>(canvas.width);
     for (std::size_t y = 0; y < rows.size(); ++y)
         for (std::size_t x = 0; x < columns.size(); ++x) {
             double sums[4] = {};
@@ -135,6 +158,26 @@ CanvasPtr shrink_canvas(const Canvas& canvas, std::int32_t width, std::int32_t h
                 word |= static_cast<std::uint32_t>(std::min(std::lround(sums[c]), 255L)) << (8 * c);
             to[y * columns.size() + x] = word;
         }
+}
+
+} // namespace
+
+void shrink_canvas_into(const Canvas& canvas, Canvas& small) {
+    if (small.width > canvas.width || small.height > canvas.height)
+        throw Failure("a shrunk canvas cannot be larger than the canvas");
+    // Premultiplied words, so averaging each byte is exact blending.
+    if (canvas.width % small.width == 0 && canvas.height % small.height == 0)
+        average_blocks(canvas, small, static_cast<std::size_t>(canvas.width / small.width),
+                       static_cast<std::size_t>(canvas.height / small.height));
+    else
+        average_areas(canvas, small);
+}
+
+CanvasPtr shrink_canvas(const Canvas& canvas, std::int32_t width, std::int32_t height) {
+    if (width > canvas.width || height > canvas.height)
+        throw Failure("a shrunk canvas cannot be larger than the canvas");
+    CanvasPtr small = create_canvas(width, height);
+    shrink_canvas_into(canvas, *small);
     return small;
 }
 

@@ -34,10 +34,13 @@ void clear_canvas(Canvas& canvas, Rgba colour);
 // width * height words, row by row from the top, each row exactly width words.
 std::span<const std::uint32_t> canvas_pixels(const Canvas& canvas);
 std::span<std::uint32_t> canvas_pixels_mut(Canvas& canvas);
-// A smaller copy (the icon): each of its pixels is the mean of the area of the canvas it
-// covers, pixels partly covered counting in proportion. Width and height are at most the
-// canvas's own.
+// A smaller copy: each of its pixels is the mean of the area of the canvas it covers,
+// pixels partly covered counting in proportion. When the canvas's width and height are
+// whole multiples of the copy's, each pixel is the mean of its block, rounded exactly
+// (halves up). Width and height are at most the canvas's own.
 CanvasPtr shrink_canvas(const Canvas& canvas, std::int32_t width, std::int32_t height);
+// The same into `small`, at its size, for callers that shrink picture after picture.
+void shrink_canvas_into(const Canvas& canvas, Canvas& small);
 // True when every pixel is opaque: then the premultiplied words are also the straight ones.
 bool canvas_is_opaque(const Canvas& canvas);
 

@@ -73,6 +73,19 @@ TEST(Shrink, AWholeFactorAveragesEachBlock) {
     EXPECT_EQ(hex_word(pixel_at(*small, 1, 0)), hex_word(0xBF0C1824));
 }
 
+// A whole factor's block mean is exact, whatever the factor: 18 white and 18 black pixels
+// of a 6 × 6 block are 127.5, which rounds up. The frame tool's pictures are these means.
+TEST(Shrink, HalvesRoundUpAtEveryWholeFactor) {
+    for (const std::int32_t factor : {2, 6, 10, 12}) {
+        CanvasPtr canvas = create_canvas(factor, factor);
+        const auto words = canvas_pixels_mut(*canvas);
+        for (std::size_t i = 0; i < words.size(); ++i)
+            words[i] = i % 2 == 0 ? 0xFFFFFFFFu : 0xFF000000u;
+        const CanvasPtr small = shrink_canvas(*canvas, 1, 1);
+        EXPECT_EQ(hex_word(pixel_at(*small, 0, 0)), hex_word(0xFF808080)) << "factor " << factor;
+    }
+}
+
 // Three columns into two: each covers one column whole and half of the middle one.
 TEST(Shrink, PartlyCoveredPixelsCountInProportion) {
     const CanvasPtr canvas = canvas_of(3, 1, {0xFF000000, 0xFFFFFFFF, 0xFF000000});
@@ -108,6 +121,7 @@ TEST(Shrink, RefusesToGrow) {
     const CanvasPtr canvas = create_canvas(16, 16);
     EXPECT_THROW(shrink_canvas(*canvas, 17, 16), Failure);
     EXPECT_THROW(shrink_canvas(*canvas, 16, 17), Failure);
+    EXPECT_THROW(shrink_canvas_into(*canvas, *create_canvas(17, 16)), Failure);
 }
 
 } // namespace

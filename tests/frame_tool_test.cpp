@@ -23,6 +23,7 @@
 #include "tests/support/scene.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
+#include "tests/support/webp_reader.h"
 #include "tools/frame_options.h"
 
 namespace {
@@ -185,6 +186,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{
             "UnknownOption", {"--frobnicate", "5000", "OUT"}, "unknown option --frobnicate"}),
     [](const auto& info) { return info.param.name; });
+
+// --help wins over everything else on the line: every form on standard output, status 0.
+TEST_F(FrameTool, HelpPrintsEveryForm) {
+    for (const auto& args : {std::vector<std::string>{"--help"},
+                             std::vector<std::string>{"--from", "x", "--raw", "--help", "5000"}}) {
+        const Outcome outcome = run_tool(args);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.out, all_usage);
+        EXPECT_EQ(outcome.err, "");
+    }
+    EXPECT_TRUE(entries().empty());
+}
 
 TEST_F(FrameTool, LargestWholeNumberIsAccepted) {
     const fs::path out = dir / "frame.png";
@@ -507,9 +520,51 @@ TEST_P(FrameToolJobs, MakeTheFramesOfOneJob) {
     ASSERT_EQ(raw_many.status, 0) << raw_many.err;
     EXPECT_EQ(raw_many.out.size(), 5u * 1800 * 1080 * 4);
     EXPECT_TRUE(raw_many.out == raw_one.out) << "the raw frames differ or come out of order";
+
+    // The same animation: frame for frame, each as long.
+    const fs::path webp_one = dir / "one.webp", webp_many = dir / "many.webp";
+    ASSERT_EQ(run("1", {"--webp", webp_one.string()}).status, 0);
+    const Outcome webp = run(GetParam(), {"--webp", webp_many.string()});
+    ASSERT_EQ(webp.status, 0) << webp.err;
+    const std::vector<WebpFrame> want = decode_webp(read_file(webp_one));
+    const std::vector<WebpFrame> got = decode_webp(read_file(webp_many));
+    ASSERT_EQ(want.size(), 5u) << "every frame differs from the one before";
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_TRUE(got[i].pixels == want[i].pixels) << "frame " << i;
+        EXPECT_EQ(got[i].end_ms, want[i].end_ms) << "frame " << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, FrameToolJobs, testing::Values("2", "3", "8"));
+
+// Every frame of the first phase looks its font up and opens and closes its faces through
+// FreeType on its worker's thread; eight workers at once make exactly the frames of one.
+// Workers sharing one FreeType library fail here, mostly in closing a face whose record
+// another thread's face took (or they crash, or hang): the more frames, the surer that is.
+TEST_F(FrameTool, ManyFirstPhaseFramesAtEightJobsAreThoseOfOne) {
+    const fs::path one = dir / "one", eight = dir / "eight";
+    const std::vector<std::string> range{"--size", "450x270", "--from", "0",
+                                         "--to",   "14400",   "--fps",  "100"};
+    for (const auto& [jobs, out] : {std::pair{"1", one}, {"8", eight}}) {
+        std::vector<std::string> args = range;
+        args.insert(args.end(), {"--jobs", jobs, "--out", out.string()});
+        const Outcome outcome = run_tool(args);
+        ASSERT_EQ(outcome.status, 0) << jobs << " jobs: " << outcome.err;
+    }
+    const std::vector<std::string> names = entries(one);
+    ASSERT_EQ(names.size(), 1441u);
+    ASSERT_EQ(entries(eight), names);
+    std::vector<std::string> differing;
+    for (const std::string& name : names)
+        if (read_file(one / name) != read_file(eight / name)) differing.push_back(name);
+    EXPECT_EQ(differing, std::vector<std::string>{}) << "frames unlike those of one job";
+    // The emblem, pure yellow, shows in the first two seconds: at 1000 ms, say.
+    const CanvasPtr frame = read_png((one / "frame-000100.png").string());
+    const auto pixels = canvas_pixels(*frame);
+    EXPECT_GT(std::count(pixels.begin(), pixels.end(), 0xFFFFFF00u), 100)
+        << "no emblem in the frames compared";
+}
 
 // A frame that cannot be written stops every worker: the frames before it are whole under
 // their names, nothing after it is written, no temporary file is left, and the one line
@@ -620,7 +675,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "--webp is empty"},
         BadArguments{"RawWithValue",
                      {"--from", "0", "--to", "100", "--fps", "30", "--raw=yes"},
-                     "--raw takes no value"}),
+                     "--raw takes no value"},
+        // --jobs belongs to sequences alone, so one frame with it is a sequence gone wrong.
+        BadArguments{
+            "JobsForOneFrame", {"--jobs", "2", "5000", "OUT"}, "unexpected operand \"5000\""}),
     [](const auto& info) { return info.param.name; });
 
 struct BadDirectory {

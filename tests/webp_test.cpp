@@ -2,76 +2,23 @@
 // and decoder, are the pictures of their instants, each shown for its own time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
-#include <webp/demux.h>
 
 #include "tests/support/frame_tool.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/webp_reader.h"
 #include "tools/frame_export.h"
+#include "tools/frame_options.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// What the demuxer says of the file: its size, loop count, and each frame's duration.
-struct Demuxed {
-    int width = 0, height = 0, loops = -1;
-    std::vector<int> durations;
-};
-
-Demuxed demux(const std::string& bytes) {
-    const WebPData data{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
-    Demuxed out;
-    WebPDemuxer* demuxer = WebPDemux(&data);
-    if (!demuxer) return out;
-    out.width = static_cast<int>(WebPDemuxGetI(demuxer, WEBP_FF_CANVAS_WIDTH));
-    out.height = static_cast<int>(WebPDemuxGetI(demuxer, WEBP_FF_CANVAS_HEIGHT));
-    out.loops = static_cast<int>(WebPDemuxGetI(demuxer, WEBP_FF_LOOP_COUNT));
-    const auto count = WebPDemuxGetI(demuxer, WEBP_FF_FRAME_COUNT);
-    WebPIterator frame;
-    if (count > 0 && WebPDemuxGetFrame(demuxer, 1, &frame)) {
-        do out.durations.push_back(frame.duration);
-        while (WebPDemuxNextFrame(&frame));
-        WebPDemuxReleaseIterator(&frame);
-    }
-    EXPECT_EQ(out.durations.size(), count);
-    WebPDemuxDelete(demuxer);
-    return out;
-}
-
-// Every frame the decoder composes, as canvas words (B, G, R, A bytes are 0xAARRGGBB
-// words here), with the time it ends.
-struct Decoded {
-    std::vector<std::vector<std::uint32_t>> frames;
-    std::vector<int> end_ms;
-};
-
-Decoded decode(const std::string& bytes) {
-    const WebPData data{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
-    WebPAnimDecoderOptions options;
-    EXPECT_TRUE(WebPAnimDecoderOptionsInit(&options));
-    options.color_mode = MODE_BGRA;
-    Decoded out;
-    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
-    if (!decoder) return out;
-    WebPAnimInfo info;
-    WebPAnimDecoderGetInfo(decoder, &info);
-    while (WebPAnimDecoderHasMoreFrames(decoder)) {
-        std::uint8_t* pixels = nullptr;
-        int end_ms = 0;
-        if (!WebPAnimDecoderGetNext(decoder, &pixels, &end_ms)) break;
-        const auto* words = reinterpret_cast<const std::uint32_t*>(pixels);
-        out.frames.emplace_back(words, words + info.canvas_width * info.canvas_height);
-        out.end_ms.push_back(end_ms);
-    }
-    WebPAnimDecoderDelete(decoder);
-    return out;
-}
 
 std::vector<std::uint32_t> picture_at(std::uint64_t elapsed_ms) {
     FrameRenderer renderer = make_frame_renderer({450, 270, 4});
@@ -104,17 +51,17 @@ TEST_P(FrameToolWebpRanges, ShowEachPictureForItsOwnTime) {
     EXPECT_EQ(outcome.err, "");
     const std::string bytes = read_file(out);
 
-    const Demuxed demuxed = demux(bytes);
+    const WebpLayout demuxed = demux_webp(bytes);
     EXPECT_EQ(demuxed.width, 450);
     EXPECT_EQ(demuxed.height, 270);
     EXPECT_EQ(demuxed.loops, 0) << "it loops for ever";
     EXPECT_EQ(demuxed.durations, want.durations);
 
     // Lossless: each frame is the picture of its instant exactly.
-    const Decoded decoded = decode(bytes);
-    ASSERT_EQ(decoded.frames.size(), want.shown.size());
+    const std::vector<WebpFrame> decoded = decode_webp(bytes);
+    ASSERT_EQ(decoded.size(), want.shown.size());
     for (std::size_t i = 0; i < want.shown.size(); ++i)
-        EXPECT_TRUE(decoded.frames[i] == picture_at(want.shown[i])) << "frame " << i;
+        EXPECT_TRUE(decoded[i].pixels == picture_at(want.shown[i])) << "frame " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -138,6 +85,76 @@ INSTANTIATE_TEST_SUITE_P(
                  {22000, 22100, 22200, 22500}}),
     [](const auto& info) { return info.param.name; });
 
+// At the sizes the tool makes, odd ones and the canvas's own among them, the decoded frame
+// shown at each frame's instant is that frame of the raw stream, pixel for pixel.
+struct Sized {
+    std::string name;
+    std::vector<std::string> size; // --size WxH, or nothing for the canvas's own
+    std::size_t width, height;
+    std::vector<std::string> range;
+};
+class FrameToolWebpSizes : public FrameToolWebp, public testing::WithParamInterface<Sized> {};
+
+TEST_P(FrameToolWebpSizes, DecodeToTheRawFrames) {
+    const Sized& c = GetParam();
+    std::vector<std::string> args = c.size;
+    args.insert(args.end(), c.range.begin(), c.range.end());
+    const fs::path out = dir / "out.webp";
+    std::vector<std::string> webp = args;
+    webp.insert(webp.end(), {"--webp", out.string()});
+    const Outcome written = run_tool(webp);
+    ASSERT_EQ(written.status, 0) << written.err;
+    args.push_back("--raw");
+    const Outcome raw = run_tool(args);
+    ASSERT_EQ(raw.status, 0) << raw.err;
+    const std::size_t frame_bytes = c.width * c.height * 4;
+    ASSERT_EQ(raw.out.size() % frame_bytes, 0u);
+    const std::size_t count = raw.out.size() / frame_bytes;
+    ASSERT_GT(count, 1u);
+
+    const std::string bytes = read_file(out);
+    const WebpLayout layout = demux_webp(bytes);
+    EXPECT_EQ(layout.width, static_cast<int>(c.width));
+    EXPECT_EQ(layout.height, static_cast<int>(c.height));
+    const std::vector<WebpFrame> decoded = decode_webp(bytes);
+    ASSERT_FALSE(decoded.empty());
+    const auto fps = static_cast<std::uint32_t>(std::stoul(c.range.back()));
+    EXPECT_EQ(decoded.back().end_ms, static_cast<int>(frame_offset_ms(count, fps)))
+        << "the last frame lasts one frame's time";
+    for (std::size_t k = 0; k < count; ++k) {
+        const auto at = static_cast<int>(frame_offset_ms(k, fps));
+        const auto shown = std::find_if(decoded.begin(), decoded.end(),
+                                        [&](const WebpFrame& frame) { return frame.end_ms > at; });
+        ASSERT_NE(shown, decoded.end()) << "nothing shown at " << at << " ms";
+        EXPECT_EQ(raw.out.compare(k * frame_bytes, frame_bytes,
+                                  reinterpret_cast<const char*>(shown->pixels.data()), frame_bytes),
+                  0)
+            << "frame " << k << ", shown at " << at << " ms";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, FrameToolWebpSizes,
+    testing::Values(
+        Sized{"OddSize",
+              {"--size", "225x135"},
+              225,
+              135,
+              {"--from", "18000", "--to", "18500", "--fps", "12"}},
+        // Equal neighbours join into longer frames here.
+        Sized{"SmallOddSizeInTheWalkerRing",
+              {"--size=45x27"},
+              45,
+              27,
+              {"--from", "22000", "--to", "22600", "--fps", "10"}},
+        Sized{"DefaultSize", {}, 1800, 1080, {"--from", "18000", "--to", "18200", "--fps", "10"}},
+        Sized{"DefaultSizeWithTheEmblem",
+              {},
+              1800,
+              1080,
+              {"--from", "1000", "--to", "1200", "--fps", "10"}}),
+    [](const auto& info) { return info.param.name; });
+
 // One decoded frame equals the PNG file the tool writes for the same instant.
 TEST_F(FrameToolWebp, AFrameEqualsThePngOfItsInstant) {
     const fs::path webp = dir / "out.webp", png = dir / "frame.png";
@@ -146,13 +163,15 @@ TEST_F(FrameToolWebp, AFrameEqualsThePngOfItsInstant) {
                   .status,
               0);
     ASSERT_EQ(run_tool({"--size", "450x270", "5000", png.string()}).status, 0);
-    const Decoded decoded = decode(read_file(webp));
-    ASSERT_EQ(decoded.frames.size(), 3u);
+    const std::vector<WebpFrame> decoded = decode_webp(read_file(webp));
+    ASSERT_EQ(decoded.size(), 3u);
     const CanvasPtr picture = read_png(png.string());
     const auto want = canvas_pixels(*picture);
     EXPECT_TRUE(
-        std::equal(want.begin(), want.end(), decoded.frames[1].begin(), decoded.frames[1].end()));
-    EXPECT_EQ(decoded.end_ms, (std::vector<int>{1000, 2000, 3000}));
+        std::equal(want.begin(), want.end(), decoded[1].pixels.begin(), decoded[1].pixels.end()));
+    std::vector<int> end_ms;
+    for (const WebpFrame& frame : decoded) end_ms.push_back(frame.end_ms);
+    EXPECT_EQ(end_ms, (std::vector<int>{1000, 2000, 3000}));
 }
 
 TEST_F(FrameToolWebp, ExistingFileIsKeptWithoutForce) {
@@ -169,7 +188,7 @@ TEST_F(FrameToolWebp, ExistingFileIsKeptWithoutForce) {
     std::vector<std::string> forced = args;
     forced.push_back("--force");
     ASSERT_EQ(run_tool(forced).status, 0);
-    EXPECT_EQ(demux(read_file(out)).durations, (std::vector<int>{1000, 1000}));
+    EXPECT_EQ(demux_webp(read_file(out)).durations, (std::vector<int>{1000, 1000}));
 }
 
 TEST_F(FrameToolWebp, UnwritablePathIsReportedAndLeavesNothing) {

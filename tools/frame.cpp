@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const ParsedArgs parsed = parse_frame_args(args);
     if (parsed.help) {
-        std::printf("%s\n", frame_usage);
+        std::printf("%s\n", frame_usage().c_str());
         return 0;
     }
     if (!parsed.refusal.empty()) {

@@ -20,31 +20,6 @@ static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
-// Box filter: each pixel of `small` is the mean of the factor × factor block it covers.
-// The words are premultiplied, so averaging each byte is exact blending.
-void shrink_into(const Canvas& full, Canvas& small, std::int32_t factor) {
-    const auto from = canvas_pixels(full);
-    const auto to = canvas_pixels_mut(small);
-    const std::size_t full_width = static_cast<std::size_t>(canvas_width(full));
-    const std::size_t width = static_cast<std::size_t>(canvas_width(small));
-    const std::size_t height = static_cast<std::size_t>(canvas_height(small));
-    const std::size_t n = static_cast<std::size_t>(factor);
-    for (std::size_t y = 0; y < height; ++y) {
-        for (std::size_t x = 0; x < width; ++x) {
-            std::uint32_t sums[4] = {};
-            for (std::size_t dy = 0; dy < n; ++dy)
-                for (std::size_t dx = 0; dx < n; ++dx) {
-                    const std::uint32_t word = from[(y * n + dy) * full_width + x * n + dx];
-                    for (int c = 0; c < 4; ++c) sums[c] += word >> (8 * c) & 0xFF;
-                }
-            const std::uint32_t area = static_cast<std::uint32_t>(n * n);
-            std::uint32_t word = 0;
-            for (int c = 0; c < 4; ++c) word |= (sums[c] + area / 2) / area << (8 * c);
-            to[y * width + x] = word;
-        }
-    }
-}
-
 bool exists(const std::string& path) {
     // lstat, so that a dangling symbolic link counts as existing too.
     struct stat st;
@@ -195,7 +170,7 @@ const Canvas& render_picture(FrameRenderer& renderer, std::uint64_t elapsed_ms) 
     // Whole milliseconds become the nearest 32-bit float, as the timeline makes them.
     paint_scene(full, static_cast<float>(elapsed_ms));
     if (!renderer.small) return full;
-    shrink_into(full, *renderer.small, renderer.size.factor);
+    shrink_canvas_into(full, *renderer.small);
     return *renderer.small;
 }
 

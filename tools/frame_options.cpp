@@ -1,22 +1,99 @@
 #include "tools/frame_options.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <system_error>
 
-const char* const frame_usage =
-    "usage: tessaline-frame [--force] [--size WxH] ELAPSED_MS OUT.png\n"
-    "       tessaline-frame [--force] [--size WxH] [--jobs N] --from MS --to MS --fps N --out DIR\n"
-    "       tessaline-frame [--size WxH] [--jobs N] --from MS --to MS --fps N --raw\n"
-    "       tessaline-frame [--force] [--size WxH] [--jobs N] --from MS --to MS --fps N "
-    "--webp OUT.webp";
-
 namespace {
 
-constexpr std::string_view single_usage =
-    "usage: tessaline-frame [--force] [--size WxH] ELAPSED_MS OUT.png";
-constexpr std::string_view sequence_usage =
-    "usage: tessaline-frame [--force] [--size WxH] [--jobs N] --from MS --to MS --fps N "
-    "(--out DIR | --raw | --webp OUT.webp)";
+// The command line as written, before any value is checked: each option's value as given
+// (empty for a flag), or nothing when it is absent.
+struct Scanned {
+    std::optional<std::string_view> force, size, jobs, from, to, fps, out, raw, webp, help;
+    std::vector<std::string_view> operands;
+    bool sequence = false; // an option of the sequence form appears, even with a bad value
+    std::string error;     // the first thing wrong with the words themselves
+};
+
+// Where an option belongs in the forms of the command line.
+enum class Place : std::uint8_t {
+    files,       // optional in every form that writes files
+    anywhere,    // optional in every form
+    sequence,    // optional in the sequence forms
+    required,    // required in the sequence forms
+    destination, // where a sequence goes, exactly one; one with a value writes a file there
+    alone,       // the whole command
+};
+
+struct Option {
+    std::string_view name;
+    std::string_view value; // its value as the usage names it; empty for a flag
+    Place place;
+    std::optional<std::string_view> Scanned::*given;
+};
+
+// Every option, in the order the usage and the refusals name them.
+constexpr std::array<Option, 10> options{{
+    {"--force", "", Place::files, &Scanned::force},
+    {"--size", "WxH", Place::anywhere, &Scanned::size},
+    {"--jobs", "N", Place::sequence, &Scanned::jobs},
+    {"--from", "MS", Place::required, &Scanned::from},
+    {"--to", "MS", Place::required, &Scanned::to},
+    {"--fps", "N", Place::required, &Scanned::fps},
+    {"--out", "DIR", Place::destination, &Scanned::out},
+    {"--raw", "", Place::destination, &Scanned::raw},
+    {"--webp", "OUT.webp", Place::destination, &Scanned::webp},
+    {"--help", "", Place::alone, &Scanned::help},
+}};
+
+// "--out DIR", "--raw".
+std::string written(const Option& option) {
+    std::string text(option.name);
+    if (!option.value.empty()) text.append(" ").append(option.value);
+    return text;
+}
+
+std::vector<const Option*> options_in(Place place) {
+    std::vector<const Option*> found;
+    for (const Option& option : options)
+        if (option.place == place) found.push_back(&option);
+    return found;
+}
+
+// One form of the command line, after "usage: ": its options, then `ending`.
+std::string form(bool sequence, bool writes_files, std::string_view ending) {
+    std::string text = "tessaline-frame";
+    for (const Option& option : options) {
+        const bool optional = option.place == Place::anywhere ||
+                              (option.place == Place::files && writes_files) ||
+                              (option.place == Place::sequence && sequence);
+        if (optional) text.append(" [").append(written(option)).append("]");
+        if (option.place == Place::required && sequence) text.append(" ").append(written(option));
+    }
+    return text.append(" ").append(ending);
+}
+
+// "--out DIR | --raw | --webp OUT.webp" with `separator` between them, or the last two
+// joined by `last` instead.
+std::string destinations(std::string_view separator, std::string_view last) {
+    const auto all = options_in(Place::destination);
+    std::string text;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (i > 0) text += i + 1 == all.size() ? last : separator;
+        text += written(*all[i]);
+    }
+    return text;
+}
+
+std::string single_usage() {
+    return std::string("usage: ").append(form(false, true, "ELAPSED_MS OUT.png"));
+}
+
+std::string sequence_usage() {
+    const std::string ending = std::string("(").append(destinations(" | ", " | ")).append(")");
+    return std::string("usage: ").append(form(true, true, ending));
+}
 
 enum class Whole { ok, not_whole, too_large };
 
@@ -36,15 +113,6 @@ std::string quoted(std::string_view text) {
     return out;
 }
 
-// The command line as written, before any value is checked.
-struct Scanned {
-    bool force = false, help = false, raw = false;
-    std::optional<std::string_view> size, from, to, fps, out, webp, jobs;
-    std::vector<std::string_view> operands;
-    bool sequence = false; // an option of the sequence form appears, even with a bad value
-    std::string error;     // the first thing wrong with the words themselves
-};
-
 Scanned scan(const std::vector<std::string_view>& args) {
     Scanned s;
     for (std::size_t i = 0; i < args.size() && s.error.empty(); ++i) {
@@ -58,34 +126,26 @@ Scanned scan(const std::vector<std::string_view>& args) {
         const std::string_view name = arg.substr(0, eq);
         std::optional<std::string_view> inline_value;
         if (eq != std::string_view::npos) inline_value = arg.substr(eq + 1);
-        for (const std::string_view option :
-             {"--from", "--to", "--fps", "--out", "--raw", "--webp", "--jobs"})
-            if (name == option) s.sequence = true;
-
-        bool* flag = name == "--force"  ? &s.force
-                     : name == "--raw"  ? &s.raw
-                     : name == "--help" ? &s.help
-                                        : nullptr;
-        std::optional<std::string_view>* value = name == "--size"   ? &s.size
-                                                 : name == "--from" ? &s.from
-                                                 : name == "--to"   ? &s.to
-                                                 : name == "--fps"  ? &s.fps
-                                                 : name == "--out"  ? &s.out
-                                                 : name == "--webp" ? &s.webp
-                                                 : name == "--jobs" ? &s.jobs
-                                                                    : nullptr;
-        if (flag && !inline_value) {
-            *flag = true;
-        } else if (flag) {
-            s.error = std::string(name) + " takes no value";
-        } else if (value && inline_value) {
-            *value = inline_value;
-        } else if (value && i + 1 < args.size()) {
-            *value = args[++i];
-        } else if (value) {
-            s.error = std::string(name) + " needs a value";
-        } else {
+        const auto option = std::find_if(options.begin(), options.end(),
+                                         [&](const Option& o) { return o.name == name; });
+        if (option == options.end()) {
             s.error = "unknown option " + std::string(arg);
+            continue;
+        }
+        if (option->place == Place::sequence || option->place == Place::required ||
+            option->place == Place::destination)
+            s.sequence = true;
+        std::optional<std::string_view>& given = s.*option->given;
+        if (option->value.empty() && inline_value) {
+            s.error = std::string(name) + " takes no value";
+        } else if (option->value.empty()) {
+            given = "";
+        } else if (inline_value) {
+            given = inline_value;
+        } else if (i + 1 < args.size()) {
+            given = args[++i];
+        } else {
+            s.error = std::string(name) + " needs a value";
         }
     }
     return s;
@@ -121,19 +181,17 @@ std::optional<std::string> parse_ms(std::string_view what, std::string_view text
 // The sequence form; returns the reason it is refused, or nothing.
 std::optional<std::string> parse_sequence(const Scanned& s, FrameRequest& request) {
     if (!s.operands.empty()) return "unexpected operand " + quoted(s.operands.front());
-    for (const auto& [name, value] :
-         {std::pair{"--from", s.from}, {"--to", s.to}, {"--fps", s.fps}})
-        if (!value) return std::string("missing ") + name;
-    // The destinations in the order the usage names them; exactly one may be given.
-    std::vector<std::string_view> given;
-    if (s.out) given.push_back("--out DIR");
-    if (s.raw) given.push_back("--raw");
-    if (s.webp) given.push_back("--webp OUT.webp");
+    for (const Option* option : options_in(Place::required))
+        if (!(s.*option->given)) return "missing " + std::string(option->name);
+    // Exactly one destination; the first two given are named.
+    std::vector<const Option*> given;
+    for (const Option* option : options_in(Place::destination))
+        if (s.*option->given) given.push_back(option);
     if (given.size() > 1)
-        return "give " + std::string(given[0]) + " or " + std::string(given[1]) + ", not both";
-    if (given.empty()) return "missing --out DIR, --raw or --webp OUT.webp";
-    if (s.out && s.out->empty()) return "--out is empty";
-    if (s.webp && s.webp->empty()) return "--webp is empty";
+        return "give " + written(*given[0]) + " or " + written(*given[1]) + ", not both";
+    if (given.empty()) return "missing " + destinations(", ", " or ");
+    if (!given[0]->value.empty() && (s.*given[0]->given)->empty())
+        return std::string(given[0]->name) + " is empty";
 
     FrameRange range;
     if (auto why = parse_ms("--from", *s.from, range.from_ms)) return why;
@@ -170,12 +228,24 @@ std::optional<std::string> parse_sequence(const Scanned& s, FrameRequest& reques
 
 } // namespace
 
+const std::string& frame_usage() {
+    static const std::string usage = [] {
+        std::string text = single_usage();
+        // A destination with a value is a file written there.
+        for (const Option* destination : options_in(Place::destination))
+            text.append("\n       ")
+                .append(form(true, !destination->value.empty(), written(*destination)));
+        return text;
+    }();
+    return usage;
+}
+
 ParsedArgs parse_frame_args(const std::vector<std::string_view>& args) {
     const Scanned s = scan(args);
     ParsedArgs parsed;
     auto refuse = [&](const std::string& why) {
-        parsed.refusal = "tessaline-frame: " + why + "; " +
-                         std::string(s.sequence ? sequence_usage : single_usage);
+        parsed.refusal = "tessaline-frame: " + why + "; ";
+        parsed.refusal += s.sequence ? sequence_usage() : single_usage();
         return parsed;
     };
     if (!s.error.empty()) return refuse(s.error);
@@ -184,7 +254,7 @@ ParsedArgs parse_frame_args(const std::vector<std::string_view>& args) {
         return parsed;
     }
     FrameRequest& request = parsed.request;
-    request.force = s.force;
+    request.force = s.force.has_value();
     if (s.size) {
         const auto size = parse_size(*s.size);
         if (!size)
@@ -199,7 +269,7 @@ ParsedArgs parse_frame_args(const std::vector<std::string_view>& args) {
         return parsed;
     }
     if (s.operands.size() != 2) {
-        parsed.refusal = frame_usage;
+        parsed.refusal = frame_usage();
         return parsed;
     }
     if (auto why = parse_ms("ELAPSED_MS", s.operands[0], request.elapsed_ms)) return refuse(*why);

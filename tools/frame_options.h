@@ -42,7 +42,7 @@ struct ParsedArgs {
 };
 
 // Every form the tool accepts, one per line, for --help and a bare refusal.
-extern const char* const frame_usage;
+const std::string& frame_usage();
 
 // A sequence may hold this many frames at most, so that six-digit names sort in order.
 inline constexpr std::uint64_t max_sequence_frames = 1'000'000;
