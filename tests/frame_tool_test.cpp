@@ -549,7 +549,8 @@ TEST_F(FrameTool, ManyFirstPhaseFramesAtEightJobsAreThoseOfOne) {
     for (const auto& [jobs, out] : {std::pair{"1", one}, {"8", eight}}) {
         std::vector<std::string> args = range;
         args.insert(args.end(), {"--jobs", jobs, "--out", out.string()});
-        const Outcome outcome = run_tool(args);
+        // About 40 s for one job under the sanitizers here; the others take 60 s at most.
+        const Outcome outcome = run_tool(args, {}, std::chrono::seconds(240));
         ASSERT_EQ(outcome.status, 0) << jobs << " jobs: " << outcome.err;
     }
     const std::vector<std::string> names = entries(one);

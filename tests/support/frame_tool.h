@@ -13,14 +13,15 @@ struct Outcome {
 };
 
 // Runs tessaline-frame with these words (and these changes to the environment) and waits
-// for it to end.
+// for it to end, `limit` at most.
 inline Outcome run_tool(const std::vector<std::string>& args,
-                        const std::vector<std::string>& env_changes = {}) {
+                        const std::vector<std::string>& env_changes = {},
+                        std::chrono::seconds limit = std::chrono::seconds(60)) {
     std::vector<std::string> argv{TESSALINE_FRAME_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
     ChildProcess child = start_process(argv, env_changes);
-    const auto status = wait_process(child, std::chrono::seconds(60));
+    const auto status = wait_process(child, limit);
     kill_process(child);
-    if (!status) ADD_FAILURE() << "tessaline-frame still ran after 60 s";
+    if (!status) ADD_FAILURE() << "tessaline-frame still ran after " << limit.count() << " s";
     return {status.value_or(-1), read_file(child.out_path), read_file(child.err_path)};
 }
