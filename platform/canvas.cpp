@@ -174,8 +174,6 @@ void shrink_canvas_into(const Canvas& canvas, Canvas& small) {
 }
 
 CanvasPtr shrink_canvas(const Canvas& canvas, std::int32_t width, std::int32_t height) {
-    if (width > canvas.width || height > canvas.height)
-        throw Failure("a shrunk canvas cannot be larger than the canvas");
     CanvasPtr small = create_canvas(width, height);
     shrink_canvas_into(canvas, *small);
     return small;

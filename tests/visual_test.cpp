@@ -5,7 +5,6 @@
 // gtest comes before Xlib, whose None and Bool macros would clash with it.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <bit>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -44,12 +43,6 @@ Screenshot screenshot(const std::vector<std::string>& arguments, float elapsed_m
     shot.visual_class = visual->c_class;
     shot.pixels = client.pixels(window_xid(*shell), 0, 0, 1800, 1080);
     return shot;
-}
-
-// One channel of a pixel, brought to 8 bits with rounding.
-int channel_8bit(unsigned long pixel, unsigned long mask) {
-    const unsigned long max = mask >> std::countr_zero(mask);
-    return static_cast<int>(((pixel & mask) >> std::countr_zero(mask)) * 255 * 2 / max + 1) / 2;
 }
 
 // How many pixels differ by more than `tolerance` in some channel from the canvas's colour.

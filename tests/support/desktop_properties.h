@@ -9,7 +9,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <bit>
 #include <climits>
 #include <cstdint>
 #include <set>
@@ -20,6 +19,7 @@
 
 #include "tests/support/pixels.h"
 #include "tests/support/png_reader.h"
+#include "tests/support/xclient.h"
 
 // A property's items (format-32 ones arrive as longs, whatever their width) and its type.
 struct PropertyItems {
@@ -69,15 +69,11 @@ template <typename Pixel> testing::AssertionResult is_installed_icon(long size, 
     return testing::AssertionSuccess();
 }
 
-// A TrueColor pixel as the opaque word of its colour, each channel brought to 8 bits with
-// rounding (a 10-bit channel made from an 8-bit one comes back exactly).
+// A TrueColor pixel as the opaque word of its colour, each channel brought to 8 bits.
 inline std::uint32_t word_of_pixel(unsigned long pixel, const Visual& visual) {
     std::uint32_t word = 0xFF; // opaque
-    for (const unsigned long mask : {visual.red_mask, visual.green_mask, visual.blue_mask}) {
-        const int shift = std::countr_zero(mask);
-        const unsigned long max = mask >> shift, level = (pixel & mask) >> shift;
-        word = word << 8 | static_cast<std::uint32_t>((level * 510 / max + 1) / 2);
-    }
+    for (const unsigned long mask : {visual.red_mask, visual.green_mask, visual.blue_mask})
+        word = word << 8 | static_cast<std::uint32_t>(channel_8bit(pixel, mask));
     return word;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 // gtest comes before Xlib, whose None and Bool macros would clash with it.
 #include <X11/Xlib.h>
+#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <span>
@@ -51,6 +52,14 @@ class XClient {
     Display* display_ = nullptr;
     XErrorHandler previous_handler_ = nullptr;
 };
+
+// One channel of a window's pixel (a TrueColor mask's run), brought to 8 bits with rounding:
+// a 10-bit channel made from an 8-bit one comes back exactly.
+inline int channel_8bit(unsigned long pixel, unsigned long mask) {
+    const int shift = std::countr_zero(mask);
+    const unsigned long max = mask >> shift;
+    return static_cast<int>(((pixel & mask) >> shift) * 255 * 2 / max + 1) / 2;
+}
 
 // How many pixels of a window on the usual visual differ from the colours of these canvas
 // words (all of them when the counts differ).
