@@ -8,7 +8,7 @@
 
 #include "app/scene_timeline.h"
 #include "platform/window.h"
-#include "platform/window_image.h"
+#include "platform/x11/window_image.h"
 #include "tests/support/xvfb.h"
 
 namespace {

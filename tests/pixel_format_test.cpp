@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/failure.h"
-#include "platform/pixel_format.h"
+#include "platform/x11/pixel_format.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/window.h"
-#include "platform/window_image.h"
+#include "platform/x11/window_image.h"
 #include "tests/support/desktop_properties.h"
 #include "tests/support/xclient.h"
 #include "tests/support/xvfb.h"

@@ -1,4 +1,4 @@
-#include "platform/window_image.h"
+#include "platform/x11/window_image.h"
 
 #include <bit>
 #include <cstdlib>

@@ -21,8 +21,8 @@
 
 #include "platform/clock.h"
 #include "platform/failure.h"
-#include "platform/pixel_format.h"
-#include "platform/window_image.h"
+#include "platform/x11/pixel_format.h"
+#include "platform/x11/window_image.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/pixel_format.h"
+#include "platform/x11/pixel_format.h"
 
 #include <bit>
 #include <cstdio>

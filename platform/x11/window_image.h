@@ -8,7 +8,7 @@
 #include <memory>
 #include <span>
 
-#include "platform/pixel_format.h"
+#include "platform/x11/pixel_format.h"
 
 struct ImageDestroyer {
     void operator()(XImage* image) const noexcept { XDestroyImage(image); } // frees the data too
