@@ -1,4 +1,5 @@
-// Presenting the canvas in a window under Xvfb, against copying its words once; and filling
+// Presenting the canvas in a window under Xvfb, through memory shared with the server and
+// through the connection, against copying its words once; and filling
 // the window's image from a phase-4 canvas for the usual visual (a plain copy) and for one of
 // 10 bits a channel (each word converted).
 #include <benchmark/benchmark.h>
@@ -8,6 +9,7 @@
 
 #include "app/scene_timeline.h"
 #include "platform/window.h"
+#include "platform/x11/shell_seams.h"
 #include "platform/x11/window_image.h"
 #include "tests/support/xvfb.h"
 
@@ -53,10 +55,17 @@ BENCHMARK(fill_window_image_phase_4)->ArgName("depth")->Arg(24)->Arg(30);
 
 // Presents the canvas-sized picture once per iteration; with `until_shown`, also waits until
 // the X server has put the last row into the window, so the difference between the two
-// figures is what the server still has to do once show_pixels returns.
-void present(benchmark::State& state, bool until_shown) {
+// figures is what the server still has to do once show_pixels returns. The window puts its
+// pictures the given way.
+void present(benchmark::State& state, bool until_shown, SharedMemoryUse use) {
     XvfbServer server;
+    set_shared_memory_use(use);
     WindowShellPtr window = open_window("Tessaline", 1800, 1080);
+    set_shared_memory_use(SharedMemoryUse::when_offered);
+    if (presents_through_shared_memory(*window) != (use == SharedMemoryUse::when_offered)) {
+        state.SkipWithError("the window does not present the way asked");
+        return;
+    }
     std::vector<std::uint32_t> pixels(1800 * 1080, 0xFF336699);
     for (auto _ : state) {
         // Outside the timing, let the 4 ms pacing limit pass so that no sleep is measured.
@@ -70,13 +79,23 @@ void present(benchmark::State& state, bool until_shown) {
 }
 
 void show_pixels_equal_size(benchmark::State& state) {
-    present(state, false);
+    present(state, false, SharedMemoryUse::when_offered);
 }
 BENCHMARK(show_pixels_equal_size)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void show_pixels_until_shown(benchmark::State& state) {
-    present(state, true);
+    present(state, true, SharedMemoryUse::when_offered);
 }
 BENCHMARK(show_pixels_until_shown)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void show_pixels_equal_size_through_connection(benchmark::State& state) {
+    present(state, false, SharedMemoryUse::never);
+}
+BENCHMARK(show_pixels_equal_size_through_connection)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void show_pixels_until_shown_through_connection(benchmark::State& state) {
+    present(state, true, SharedMemoryUse::never);
+}
+BENCHMARK(show_pixels_until_shown_through_connection)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
