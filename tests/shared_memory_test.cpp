@@ -5,8 +5,19 @@
 #include <gtest/gtest.h>
 // gtest comes before Xlib, whose None and Bool macros would clash with it.
 #include <X11/Xlib.h>
+#include <arpa/inet.h>
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <optional>
+#include <poll.h>
+#include <stdexcept>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/window.h"
@@ -91,20 +102,99 @@ INSTANTIATE_TEST_SUITE_P(
                     DisplayCase{"DirectColourDepth30", "1920x1200x30", {"-cc", "5"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Servers that take no segment of ours: one without the extension, and one in an IPC
-// namespace of its own, which cannot find our segment and refuses to attach it. The window
+// One X connection carried from a TCP port on 127.0.0.1 to the server's local socket, as ssh
+// carries a remote program's: the server sees a local client, and would attach whatever
+// segment of its own host bears the id it is given.
+class TcpForwarder {
+  public:
+    // Listens for display number 6000 + `display_number()`'s port, for the server at `display`.
+    explicit TcpForwarder(const std::string& display)
+        : socket_path_("/tmp/.X11-unix/X" + display.substr(1)) {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (number_ = 100; number_ < 400; ++number_) {
+            address.sin_port = htons(static_cast<std::uint16_t>(6000 + number_));
+            if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) break;
+        }
+        if (number_ == 400 || listen(listener_, 1) != 0 || pipe2(stop_, O_CLOEXEC) != 0)
+            throw std::runtime_error("cannot listen on a TCP port for the forwarder");
+        thread_ = std::thread([this] { forward(); });
+    }
+    ~TcpForwarder() {
+        [[maybe_unused]] const auto written = write(stop_[1], "x", 1);
+        thread_.join();
+        for (const int fd : {listener_, stop_[0], stop_[1]}) close(fd);
+    }
+    TcpForwarder(const TcpForwarder&) = delete;
+    TcpForwarder& operator=(const TcpForwarder&) = delete;
+
+    std::string display() const { return "127.0.0.1:" + std::to_string(number_); }
+
+  private:
+    // Accepts one connection, then copies bytes both ways until either side or the test ends.
+    void forward() {
+        pollfd first[2] = {{listener_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+        if (poll(first, 2, -1) <= 0 || first[1].revents) return;
+        const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        socket_path_.copy(address.sun_path, sizeof address.sun_path - 1);
+        if (client >= 0 &&
+            connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            pollfd ends[3] = {{client, POLLIN, 0}, {server, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            char buffer[1 << 16];
+            while (poll(ends, 3, -1) > 0 && !ends[2].revents) {
+                bool open = true;
+                for (int i = 0; i < 2 && open; ++i) {
+                    if (!ends[i].revents) continue;
+                    const ssize_t n = read(ends[i].fd, buffer, sizeof buffer);
+                    open = n > 0 && write(ends[1 - i].fd, buffer, static_cast<std::size_t>(n)) == n;
+                }
+                if (!open) break;
+            }
+        }
+        if (client >= 0) close(client);
+        close(server);
+    }
+
+    std::string socket_path_;
+    int listener_ = -1;
+    int number_ = 0;
+    int stop_[2] = {-1, -1};
+    std::thread thread_;
+};
+
+// How the window reaches the server.
+enum class Route { local_socket, tcp, forwarded_tcp };
+
+// Servers that take no segment of ours: one without the extension, one in an IPC namespace
+// of its own, which cannot find our segment and refuses to attach it, one reached over TCP,
+// which refuses a segment to a client of another host, and one reached over TCP through a
+// forwarder, as through ssh, which would attach a segment of its host's by our id. The window
 // shows exact pictures through the connection, silently, and our refused segment is gone.
 struct FallbackCase {
     const char* name;
     std::vector<std::string> arguments;
     std::vector<std::string> launcher;
+    Route route = Route::local_socket;
 };
 class WithoutSharedMemory : public testing::TestWithParam<FallbackCase> {};
 
 TEST_P(WithoutSharedMemory, PicturesGoThroughTheConnectionExactly) {
     const SegmentSweeper sweeper{getpid()};
     XvfbServer server("1920x1200x24", GetParam().arguments, GetParam().launcher);
+    std::optional<TcpForwarder> forwarder;
+    if (GetParam().route == Route::tcp)
+        setenv("DISPLAY", ("127.0.0.1" + server.display()).c_str(), 1);
+    if (GetParam().route == Route::forwarded_tcp) {
+        forwarder.emplace(server.display());
+        setenv("DISPLAY", forwarder->display().c_str(), 1);
+    }
     WindowShellPtr shell = open_window("Tessaline", 1800, 1080);
+    setenv("DISPLAY", server.display().c_str(), 1); // the test's own client connects directly
     EXPECT_FALSE(presents_through_shared_memory(*shell));
     EXPECT_TRUE(shared_segments_of(getpid()).empty()) << "a segment outlived the refusal";
     const std::vector<std::vector<unsigned long>> shown = shown_pictures(*shell);
@@ -115,11 +205,41 @@ TEST_P(WithoutSharedMemory, PicturesGoThroughTheConnectionExactly) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, WithoutSharedMemory,
-                         testing::Values(FallbackCase{"NoExtension", {"-extension", "MIT-SHM"}, {}},
-                                         FallbackCase{
-                                             "RefusesTheSegment", {}, {"unshare", "--ipc"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+const FallbackCase no_extension{"NoExtension", {"-extension", "MIT-SHM"}, {}};
+const FallbackCase refusing{"RefusesTheSegment", {}, {"unshare", "--ipc"}};
+std::string case_name(const testing::TestParamInfo<FallbackCase>& info) {
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, WithoutSharedMemory,
+    testing::Values(no_extension, refusing,
+                    FallbackCase{"ReachedOverTcp", {"-listen", "tcp"}, {}, Route::tcp},
+                    FallbackCase{"ForwardedOverTcp", {}, {}, Route::forwarded_tcp}),
+    case_name);
+
+// The program on the local such servers runs and ends as anywhere else, and says nothing
+// about it.
+class ProgramWithoutSharedMemory : public testing::TestWithParam<FallbackCase> {};
+
+TEST_P(ProgramWithoutSharedMemory, RunsAndEndsSilently) {
+    XvfbServer server("1920x1200x24", GetParam().arguments, GetParam().launcher);
+    ChildProcess program = start_process({TESSALINE_BINARY});
+    const SegmentSweeper sweeper{program.pid};
+    XClient client;
+    ::Window window = 0;
+    ASSERT_TRUE(find_and_focus(client, program, window));
+    ASSERT_TRUE(shows_new_pictures(client, window, 2));
+    EXPECT_TRUE(shared_segments_of(program.pid).empty());
+    const auto status = hold_escape_until_exit(client, program);
+    ASSERT_TRUE(status.has_value()) << "still running after Escape was held";
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(read_file(program.out_path), "");
+    EXPECT_EQ(read_file(program.err_path), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ProgramWithoutSharedMemory,
+                         testing::Values(no_extension, refusing), case_name);
 
 // A resize rebuilds the segment at the new size, and again on the way back; the one before
 // is released each time.

@@ -3,6 +3,7 @@
 #include <bit>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -26,6 +27,16 @@ bool attach(Display* display, XShmSegmentInfo& segment) {
     return sent && !attach_refused;
 }
 
+// A server reached through a network socket may be another host's, where our segment's id
+// names nothing, or another segment; only one behind a local socket is surely ours.
+bool is_local(Display* display) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    return getsockname(ConnectionNumber(display), reinterpret_cast<sockaddr*>(&address), &length) ==
+               0 &&
+           address.ss_family == AF_UNIX;
+}
+
 } // namespace
 
 SharedImage::~SharedImage() {
@@ -41,7 +52,7 @@ SharedImage::~SharedImage() {
 
 SharedImagePtr create_shared_image(Display* display, Visual* visual, int depth, unsigned long width,
                                    unsigned long height) {
-    if (!XShmQueryExtension(display)) return nullptr;
+    if (!is_local(display) || !XShmQueryExtension(display)) return nullptr;
     // The server reads the words as they lie, in its own byte order; only a server of ours
     // can attach the segment, but should it differ, the connection swaps them instead.
     constexpr int native = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
