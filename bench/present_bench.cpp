@@ -1,14 +1,16 @@
 // Presenting the canvas in a window under Xvfb, through memory shared with the server and
-// through the connection, against copying its words once; and filling
-// the window's image from a phase-4 canvas for the usual visual (a plain copy) and for one of
-// 10 bits a channel (each word converted).
+// through the connection, against copying its words once; and filling the window's image
+// from a phase-4 canvas for the usual visual (a plain copy, also into a segment the server
+// has attached) and for one of 10 bits a channel (each word converted).
 #include <benchmark/benchmark.h>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "app/scene_timeline.h"
 #include "platform/window.h"
+#include "platform/x11/shared_image.h"
 #include "platform/x11/shell_seams.h"
 #include "platform/x11/window_image.h"
 #include "tests/support/xvfb.h"
@@ -52,6 +54,36 @@ void fill_window_image_phase_4(benchmark::State& state) {
     }
 }
 BENCHMARK(fill_window_image_phase_4)->ArgName("depth")->Arg(24)->Arg(30);
+
+// The same copy into a segment an X server has attached: what painting straight into the
+// segment would save a presentation on the usual visual.
+void fill_shared_image_phase_4(benchmark::State& state) {
+    XvfbServer server;
+    struct Closer {
+        void operator()(Display* d) const noexcept { XCloseDisplay(d); }
+    };
+    const std::unique_ptr<Display, Closer> display(XOpenDisplay(nullptr));
+    Display* d = display.get();
+    const SharedImagePtr shared =
+        d ? create_shared_image(d, DefaultVisual(d, DefaultScreen(d)),
+                                DefaultDepth(d, DefaultScreen(d)), 1800, 1080)
+          : nullptr;
+    if (!shared) {
+        state.SkipWithError("no segment attached");
+        return;
+    }
+    CanvasPtr canvas = create_canvas(1800, 1080);
+    clear_canvas(*canvas, {255, 255, 255, 255});
+    paint_scene_without_emblem(*canvas, 25000.0f);
+    const PixelFormat format =
+        pixel_format_for({VisualClass::true_color, 24, 0xFF0000, 0xFF00, 0xFF});
+    for (auto _ : state) {
+        fill_window_image(*shared->image, format, canvas_pixels(*canvas), 1800, 1080);
+        benchmark::DoNotOptimize(shared->image->data);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(fill_shared_image_phase_4);
 
 // Presents the canvas-sized picture once per iteration; with `until_shown`, also waits until
 // the X server has put the last row into the window, so the difference between the two
