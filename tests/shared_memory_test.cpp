@@ -107,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
 // segment of its own host bears the id it is given.
 class TcpForwarder {
   public:
-    // Listens for display number 6000 + `display_number()`'s port, for the server at `display`.
+    // Listens on 127.0.0.1 at the port of a free display number (6000 + the number), for
+    // the server at `display` (":N").
     explicit TcpForwarder(const std::string& display)
         : socket_path_("/tmp/.X11-unix/X" + display.substr(1)) {
         listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
