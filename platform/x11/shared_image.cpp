@@ -69,15 +69,14 @@ SharedImagePtr create_shared_image(Display* display, Visual* visual, int depth, 
     shared->segment.shmid = shmget(IPC_PRIVATE, bytes ? bytes : 1, IPC_CREAT | 0600);
     if (shared->segment.shmid < 0) return nullptr;
     void* address = shmat(shared->segment.shmid, nullptr, 0);
-    if (address == reinterpret_cast<void*>(-1)) {
-        shmctl(shared->segment.shmid, IPC_RMID, nullptr);
-        return nullptr;
-    }
+    // Marked for removal at once, before the server is asked: Linux still lets the server
+    // attach it by its id, and the system frees it when the last side lets go, even when we
+    // are killed while the server answers.
+    shmctl(shared->segment.shmid, IPC_RMID, nullptr);
+    if (address == reinterpret_cast<void*>(-1)) return nullptr;
     shared->segment.shmaddr = shared->image->data = static_cast<char*>(address);
     shared->segment.readOnly = True;
     shared->attached = attach(display, shared->segment);
-    // Both sides hold it now (or only we do): the system frees it when the last one lets go.
-    shmctl(shared->segment.shmid, IPC_RMID, nullptr);
     if (!shared->attached) return nullptr;
     shared->completion_type = XShmGetEventBase(display) + ShmCompletion;
     return shared;

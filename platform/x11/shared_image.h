@@ -18,9 +18,9 @@ struct SharedImage {
 using SharedImagePtr = std::unique_ptr<SharedImage>;
 
 // An image of the given size in the visual whose words live in a fresh segment that the
-// server has attached; the segment is already marked for removal, so the system frees it
-// once both sides have let go, whatever way the program ends. Nothing when the server is
-// reached through a network socket (it may be another host's), offers no shared memory or
+// server has attached; the segment is marked for removal before the server is asked, so the
+// system frees it once both sides have let go, whatever way the program ends. Nothing when the
+// server is reached through a network socket (it may be another host's), offers no shared memory or
 // refuses to attach the segment (another IPC namespace), or the segment cannot be made: the
 // caller then puts images through the connection.
 SharedImagePtr create_shared_image(Display* display, Visual* visual, int depth, unsigned long width,
