@@ -1,9 +1,11 @@
 // The real frame loop in a real window under Xvfb: presentations per second in phase 1
 // (with the font lookup every frame) and in phase 4, how evenly they are paced, the
 // program's peak resident memory over a run through every phase, and phase 4 on a display
-// of 10 bits a channel beside the usual one. Every rate and CPU figure of the usual display
-// is also given as a ratio to a bare presentation loop run in the same session: clear,
-// copy, put and flush, paced at 4 ms, nothing painted.
+// of 10 bits a channel beside the usual one. Both ways a picture reaches the server are
+// measured side by side on one server, in alternating runs: through memory shared with it
+// (as the program does) and through the connection (a plain image put). Every rate and CPU
+// figure is also given as a ratio to a bare presentation loop of the same way run in the same
+// session: clear, copy, put and flush, paced at 4 ms, nothing painted.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,11 +14,13 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
 #include "app/frame_loop.h"
 #include "paint/emblem.h"
+#include "platform/x11/shell_seams.h"
 #include "tests/support/process.h"
 #include "tests/support/scene.h"
 #include "tests/support/xclient.h"
@@ -154,12 +158,48 @@ void compare_depth_30() {
                 median(cpu[0]), median(cpu[1]) / median(cpu[0]));
 }
 
+// A window on the current server whose pictures go the given way.
+WindowShellPtr open_window_using(SharedMemoryUse use) {
+    set_shared_memory_use(use);
+    WindowShellPtr window = open_window("Tessaline", 1800, 1080);
+    set_shared_memory_use(SharedMemoryUse::when_offered);
+    return window;
+}
+
+// What is measured per way and the way's name.
+struct Way {
+    const char* name;
+    SharedMemoryUse use;
+};
+constexpr Way ways[] = {{"the connection", SharedMemoryUse::never},
+                        {"shared memory", SharedMemoryUse::when_offered}};
+
+struct Loops {
+    Pace bare, phase1, phase4;
+};
+
+// The medians, field by field, of the runs.
+Pace median_pace(const std::vector<Pace>& paces) {
+    std::vector<double> rate, even, own, server;
+    for (const Pace& p : paces) {
+        rate.push_back(p.per_second);
+        even.push_back(p.share_4_to_4_5_ms);
+        own.push_back(p.own_cpu_ms);
+        server.push_back(p.server_cpu_ms);
+    }
+    return {median(rate), median(even), median(own), median(server)};
+}
+
 } // namespace
 
 int main() {
     XvfbServer server;
-    WindowShellPtr window = open_window("Tessaline", 1800, 1080);
     CanvasPtr canvas = create_canvas(1800, 1080);
+    WindowShellPtr window = open_window("Tessaline", 1800, 1080);
+    if (!presents_through_shared_memory(*window)) {
+        std::fprintf(stderr, "frame_rate: the server attached no shared memory\n");
+        return 1;
+    }
 
     // One phase-1 frame's parts, measured apart.
     const double clear_ms = median_ms(50, [&] { clear_canvas(*canvas, {255, 255, 255, 255}); });
@@ -172,36 +212,67 @@ int main() {
         show_pixels(*window, canvas_pixels(*canvas), 1800, 1080);
         present.push_back((monotonic_seconds() - start) * 1000.0);
     }
+    window.reset();
     const double present_ms = median(present);
     const double expected = std::min(250.0, 1000.0 / (glyph_ms + clear_ms + paint_ms + present_ms));
 
-    const Pace bare = run_bare_loop(*window, *canvas, server.pid(), 3.0);
-    const Pace phase1 = run_loop(*window, *canvas, server.pid(), 1000, 3.0);
-    const Pace phase4 = run_loop(*window, *canvas, server.pid(), 22000, 3.0);
-    window.reset();
+    // Three rounds, each running every loop through each way in turn, a fresh window each.
+    std::vector<Pace> runs[2][3];
+    for (int round = 0; round < 3; ++round)
+        for (int loop = 0; loop < 3; ++loop)
+            for (int way = 0; way < 2; ++way) {
+                WindowShellPtr w = open_window_using(ways[way].use);
+                runs[way][loop].push_back(loop == 0 ? run_bare_loop(*w, *canvas, server.pid(), 2.0)
+                                          : loop == 1
+                                              ? run_loop(*w, *canvas, server.pid(), 1000, 2.0)
+                                              : run_loop(*w, *canvas, server.pid(), 22000, 2.0));
+            }
+    Loops loops[2];
+    for (int way = 0; way < 2; ++way)
+        loops[way] = {median_pace(runs[way][0]), median_pace(runs[way][1]),
+                      median_pace(runs[way][2])};
+    const Loops& plain = loops[0];
+    const Loops& shared = loops[1];
 
     std::printf(
         "phase 1 frame parts: glyph %.3f ms, clear %.3f ms, paint %.3f ms, present %.3f ms\n",
         glyph_ms, clear_ms, paint_ms, present_ms);
     std::printf("phase 1: %.1f presentations/s (expected from the parts %.1f, ratio %.3f), "
                 "%.1f %% of intervals 4.0-4.5 ms\n",
-                phase1.per_second, expected, phase1.per_second / expected,
-                100 * phase1.share_4_to_4_5_ms);
+                shared.phase1.per_second, expected, shared.phase1.per_second / expected,
+                100 * shared.phase1.share_4_to_4_5_ms);
     std::printf("phase 4: %.1f presentations/s (%.1f %% of the 250/s ceiling), "
                 "%.1f %% of intervals 4.0-4.5 ms\n",
-                phase4.per_second, phase4.per_second / 2.5, 100 * phase4.share_4_to_4_5_ms);
+                shared.phase4.per_second, shared.phase4.per_second / 2.5,
+                100 * shared.phase4.share_4_to_4_5_ms);
     // Both processes share the two cores: the X server's CPU bounds the rate as much as ours.
-    std::printf("bare loop: %.1f presentations/s, CPU per presentation: tessaline %.2f ms, "
-                "X server %.2f ms\n",
-                bare.per_second, bare.own_cpu_ms, bare.server_cpu_ms);
-    for (const auto& [name, pace] : {std::pair{"phase 1", phase1}, {"phase 4", phase4}}) {
-        std::printf("%s CPU per presentation: tessaline %.2f ms, X server %.2f ms\n", name,
-                    pace.own_cpu_ms, pace.server_cpu_ms);
-        std::printf("%s against the bare loop: presentations/s %.3f, tessaline CPU per "
-                    "presentation %.2f, X server CPU per presentation %.2f\n",
-                    name, pace.per_second / bare.per_second, pace.own_cpu_ms / bare.own_cpu_ms,
-                    pace.server_cpu_ms / bare.server_cpu_ms);
+    for (int way = 0; way < 2; ++way) {
+        const Loops& l = loops[way];
+        std::printf("through %s, medians of 3 runs of 2 s:\n", ways[way].name);
+        std::printf("  bare loop: %.1f presentations/s, CPU per presentation: tessaline %.2f ms, "
+                    "X server %.2f ms\n",
+                    l.bare.per_second, l.bare.own_cpu_ms, l.bare.server_cpu_ms);
+        for (const auto& [name, pace] : {std::pair{"phase 1", l.phase1}, {"phase 4", l.phase4}}) {
+            std::printf("  %s: %.1f presentations/s, CPU per presentation: tessaline %.2f ms, "
+                        "X server %.2f ms\n",
+                        name, pace.per_second, pace.own_cpu_ms, pace.server_cpu_ms);
+            std::printf("  %s against the bare loop: presentations/s %.3f, tessaline CPU per "
+                        "presentation %.2f, X server CPU per presentation %.2f\n",
+                        name, pace.per_second / l.bare.per_second,
+                        pace.own_cpu_ms / l.bare.own_cpu_ms,
+                        pace.server_cpu_ms / l.bare.server_cpu_ms);
+        }
     }
+    for (const auto& [name, s, p] : {std::tuple{"phase 1", shared.phase1, plain.phase1},
+                                     {"phase 4", shared.phase4, plain.phase4}})
+        std::printf("%s, shared memory against the connection: presentations/s %.3f, "
+                    "tessaline CPU per presentation %.2f, X server CPU per presentation %.2f\n",
+                    name, s.per_second / p.per_second, s.own_cpu_ms / p.own_cpu_ms,
+                    s.server_cpu_ms / p.server_cpu_ms);
+    std::printf("phase 4 through shared memory against its bare loop: presentations/s %.3f "
+                "(%.1f %% of the 250/s ceiling against %.1f %%)\n",
+                shared.phase4.per_second / shared.bare.per_second, shared.phase4.per_second / 2.5,
+                shared.bare.per_second / 2.5);
     std::printf("peak resident memory of tessaline through every phase: %.1f MiB\n",
                 program_peak_mib());
     compare_depth_30();

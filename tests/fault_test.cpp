@@ -53,11 +53,16 @@ TEST_F(RunningProgram, StopsWhenTheXServerGoesAway) {
 }
 
 TEST_F(RunningProgram, StopsOnAnXProtocolError) {
-    // Another client destroys the window: the next picture put into it is refused.
+    // Another client destroys the window: the next picture put into it is refused, a put
+    // from shared memory (MIT-SHM's request 3).
     XClient client;
+    int shm_request = 0, first_event = 0, first_error = 0;
+    ASSERT_TRUE(
+        XQueryExtension(client.display(), "MIT-SHM", &shm_request, &first_event, &first_error));
     XDestroyWindow(client.display(), window);
     client.sync();
-    expect_stopped_with_one_of({"X error BadDrawable (*) in request 72.0"}); // XPutImage
+    expect_stopped_with_one_of(
+        {"X error BadDrawable (*) in request " + std::to_string(shm_request) + ".3"});
 }
 
 TEST_F(RunningProgram, StopsWhenTheFontFileIsDeleted) {

@@ -1,7 +1,8 @@
 // The window shell on Xlib: set-up as a run of steps in reading order (connect, check the
 // visual, intern the atoms, create the window, what window managers and desktops read,
-// protocols, cursors, image, map); paced presentation with a plain image put; one flat
-// dispatch over the queued events.
+// protocols, cursors, image, map); paced presentation through memory shared with the server
+// where it can attach it, else with a plain image put; one flat dispatch over the queued
+// events.
 #include "platform/window.h"
 
 #include <X11/Xatom.h>
@@ -17,11 +18,14 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <variant>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/x11/pixel_format.h"
+#include "platform/x11/shared_image.h"
+#include "platform/x11/shell_seams.h"
 #include "platform/x11/window_image.h"
 
 namespace {
@@ -75,7 +79,14 @@ int report_protocol_error(Display* display, XErrorEvent* error) {
     std::_Exit(1);
 }
 
+// Read when a window's image is made; only tests and benchmarks change it.
+SharedMemoryUse shared_memory_use = SharedMemoryUse::when_offered;
+
 } // namespace
+
+// The window's image: in a segment shared with the server, or Xlib's own memory, whose words
+// go through the connection.
+using WindowPicture = std::variant<SharedImagePtr, ImagePtr>;
 
 struct WindowShell {
     DisplayPtr display;
@@ -87,7 +98,9 @@ struct WindowShell {
     std::array<Atom, atom_count> atoms{};
     Pixmap icon_pixmap = 0; // named in WM_HINTS, so it lives as long as the window
     std::vector<Cursor> cursors;
-    ImagePtr image;
+    WindowPicture picture;
+    bool put_pending = false; // the server has not yet said it finished reading the segment
+    int completion_type = 0;  // that event's type, once a segment has been attached
     WindowSize size{};
     std::array<bool, key_count> keys{};
     bool close_request = false;
@@ -98,7 +111,7 @@ struct WindowShell {
         if (!display) return;
         for (Cursor c : cursors)
             if (c) XFreeCursor(display.get(), c);
-        image.reset();
+        picture = ImagePtr{};
         if (icon_pixmap) XFreePixmap(display.get(), icon_pixmap);
         if (window) XDestroyWindow(display.get(), window);
         if (colormap) XFreeColormap(display.get(), colormap);
@@ -113,6 +126,31 @@ namespace {
 
 ImagePtr create_image(WindowShell& shell, unsigned long width, unsigned long height) {
     return create_window_image(shell.display.get(), shell.visual, shell.depth, width, height);
+}
+
+// The window's image at this size: shared with the server when it attaches the segment,
+// silently a plain one otherwise. False when neither can be made.
+bool build_picture(WindowShell& shell, unsigned long width, unsigned long height) {
+    shell.put_pending = false;
+    shell.picture = ImagePtr{}; // the old segment goes before a new one is made
+    if (shared_memory_use == SharedMemoryUse::when_offered)
+        if (SharedImagePtr shared = create_shared_image(shell.display.get(), shell.visual,
+                                                        shell.depth, width, height)) {
+            shell.completion_type = shared->completion_type;
+            shell.picture = std::move(shared);
+            shell.size = {width, height};
+            return true;
+        }
+    ImagePtr image = create_image(shell, width, height);
+    if (!image) return false;
+    shell.picture = std::move(image);
+    shell.size = {width, height};
+    return true;
+}
+
+XImage& picture_image(WindowShell& shell) {
+    if (auto* shared = std::get_if<SharedImagePtr>(&shell.picture)) return *(*shared)->image;
+    return *std::get<ImagePtr>(shell.picture);
 }
 
 VisualDescription describe_visual(const Visual& visual, int depth) {
@@ -326,9 +364,7 @@ void load_cursors(WindowShell& shell) {
 }
 
 void create_first_image(WindowShell& shell, unsigned long width, unsigned long height) {
-    shell.image = create_image(shell, width, height);
-    if (!shell.image) throw Failure("cannot create the window's image");
-    shell.size = {width, height};
+    if (!build_picture(shell, width, height)) throw Failure("cannot create the window's image");
 }
 
 void map_window(WindowShell& shell) {
@@ -381,9 +417,18 @@ void resize_image(WindowShell& shell, const XConfigureEvent& event) {
     const auto width = static_cast<unsigned long>(event.width);
     const auto height = static_cast<unsigned long>(event.height);
     if (width == shell.size.width && height == shell.size.height) return; // a move
-    shell.image = create_image(shell, width, height);
-    if (!shell.image) throw Failure("cannot rebuild the window's image");
-    shell.size = {width, height};
+    if (!build_picture(shell, width, height)) throw Failure("cannot rebuild the window's image");
+}
+
+// A put from the current segment has been read; one from a segment since replaced is not ours
+// to wait for.
+void note_completion(WindowShell& shell, const XEvent& event) {
+    if (const auto* shared = std::get_if<SharedImagePtr>(&shell.picture))
+        if (is_completion_of(**shared, event)) shell.put_pending = false;
+}
+
+bool is_shared_completion(const WindowShell& shell, const XEvent& event) {
+    return shell.completion_type != 0 && event.type == shell.completion_type;
 }
 
 // The window manager's close request: a WM_PROTOCOLS message naming WM_DELETE_WINDOW. Other
@@ -399,6 +444,10 @@ void handle_events(WindowShell& shell) {
     for (int pending = XPending(d); pending > 0; --pending) {
         XEvent event;
         XNextEvent(d, &event);
+        if (is_shared_completion(shell, event)) {
+            note_completion(shell, event);
+            continue;
+        }
         if (event.xany.window != shell.window) continue;
         switch (event.type) {
         case KeyPress:
@@ -422,6 +471,22 @@ void handle_events(WindowShell& shell) {
     }
 }
 
+Bool is_current_completion(Display*, XEvent* event, XPointer shell) {
+    const auto& s = *reinterpret_cast<WindowShell*>(shell);
+    const auto* shared = std::get_if<SharedImagePtr>(&s.picture);
+    return shared && is_completion_of(**shared, *event) ? True : False;
+}
+
+// Blocks until the server has read the segment, leaving every other event queued, in order,
+// for the dispatch after this presentation. A lost connection ends the program here as
+// anywhere, through Xlib's handler.
+void wait_for_completion(WindowShell& shell) {
+    XEvent event;
+    XIfEvent(shell.display.get(), &event, is_current_completion,
+             reinterpret_cast<XPointer>(&shell));
+    shell.put_pending = false;
+}
+
 } // namespace
 
 void show_pixels(WindowShell& shell, std::span<const std::uint32_t> pixels, std::size_t width,
@@ -431,10 +496,19 @@ void show_pixels(WindowShell& shell, std::span<const std::uint32_t> pixels, std:
     shell.pacing_point = monotonic_seconds();
 
     if (pixels.size_bytes() < width * height * 4) throw Failure("too few pixels for the picture");
-    fill_window_image(*shell.image, shell.format, pixels, width, height);
     Display* d = shell.display.get();
-    XPutImage(d, shell.window, DefaultGC(d, DefaultScreen(d)), shell.image.get(), 0, 0, 0, 0,
-              static_cast<unsigned>(shell.size.width), static_cast<unsigned>(shell.size.height));
+    if (shell.put_pending) wait_for_completion(shell);
+    fill_window_image(picture_image(shell), shell.format, pixels, width, height);
+    const auto w = static_cast<unsigned>(shell.size.width);
+    const auto h = static_cast<unsigned>(shell.size.height);
+    GC gc = DefaultGC(d, DefaultScreen(d));
+    if (auto* shared = std::get_if<SharedImagePtr>(&shell.picture)) {
+        // The server says when it has read the segment; until then it is not written again.
+        XShmPutImage(d, shell.window, gc, (*shared)->image, 0, 0, 0, 0, w, h, True);
+        shell.put_pending = true;
+    } else {
+        XPutImage(d, shell.window, gc, std::get<ImagePtr>(shell.picture).get(), 0, 0, 0, 0, w, h);
+    }
     XFlush(d);
     handle_events(shell);
 }
@@ -457,4 +531,11 @@ double last_pacing_point(const WindowShell& shell) {
 }
 void set_update_limit(WindowShell& shell, double seconds) {
     shell.update_limit = seconds;
+}
+
+void set_shared_memory_use(SharedMemoryUse use) {
+    shared_memory_use = use;
+}
+bool presents_through_shared_memory(const WindowShell& shell) {
+    return std::holds_alternative<SharedImagePtr>(shell.picture);
 }

@@ -11,7 +11,8 @@
 
 using namespace std::chrono_literals;
 
-XvfbServer::XvfbServer(const std::string& screen, const std::vector<std::string>& arguments) {
+XvfbServer::XvfbServer(const std::string& screen, const std::vector<std::string>& arguments,
+                       const std::vector<std::string>& launcher) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     const pid_t parent = getpid();
@@ -25,11 +26,14 @@ XvfbServer::XvfbServer(const std::string& screen, const std::vector<std::string>
         dup2(quiet, STDOUT_FILENO);
         dup2(quiet, STDERR_FILENO);
         const std::string fd = std::to_string(out);
-        std::vector<const char*> argv{"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
-                                      screen.c_str(), "-nolisten",  "tcp",      "-noreset"};
+        // A launcher that execs the server keeps this process id for it.
+        std::vector<const char*> argv;
+        for (const std::string& a : launcher) argv.push_back(a.c_str());
+        argv.insert(argv.end(), {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+                                 "-nolisten", "tcp", "-noreset"});
         for (const std::string& a : arguments) argv.push_back(a.c_str());
         argv.push_back(nullptr);
-        execvp("Xvfb", const_cast<char* const*>(argv.data()));
+        execvp(argv.front(), const_cast<char* const*>(argv.data()));
         _exit(127);
     }
     close(fds[1]);
@@ -51,7 +55,9 @@ XvfbServer::XvfbServer(const std::string& screen, const std::vector<std::string>
     close(fds[0]);
     if (!said || closed || number.empty()) {
         stop();
-        throw std::runtime_error(closed ? "Xvfb did not start (is it installed?)"
+        std::string how = launcher.empty() ? "" : " under";
+        for (const std::string& a : launcher) how += " " + a;
+        throw std::runtime_error(closed ? "Xvfb did not start" + how + " (is it installed?)"
                                         : "Xvfb did not start: " + std::string(said.message()));
     }
     display_ = ":" + number;

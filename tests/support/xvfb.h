@@ -14,9 +14,12 @@ class XvfbServer {
   public:
     // Starts Xvfb with one screen of the given geometry, e.g. "1920x1200x24", and further
     // server arguments (e.g. {"-cc", "5"} for a DirectColor default visual), and sets DISPLAY
-    // for this process. Fails the test (throws) when the server does not start.
+    // for this process. A launcher runs the server in its own process, e.g. {"unshare",
+    // "--ipc"} for a server that sees none of our shared memory. Fails the test (throws) when
+    // the server does not start.
     explicit XvfbServer(const std::string& screen = "1920x1200x24",
-                        const std::vector<std::string>& arguments = {});
+                        const std::vector<std::string>& arguments = {},
+                        const std::vector<std::string>& launcher = {});
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
