@@ -64,11 +64,13 @@ sanitized: deps
 bench: TESTING = ON
 bench: BENCH = ON
 bench: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target tessaline_bench tessaline_frame_rate tessaline-frame
+	@cmake --build $(BUILD) -j $(JOBS) --target tessaline_bench tessaline_frame_rate \
+	  tessaline_wayland_figures tessaline-frame
 	@$(BUILD)/bench/tessaline_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true \
 	  --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json >/dev/null
 	@python3 scripts/bench-table $(BUILD)/bench.json
 	@$(BUILD)/bench/tessaline_frame_rate
+	@$(BUILD)/bench/tessaline_wayland_figures
 	@python3 scripts/bench-export $(BUILD)/tessaline-frame --rounds 1
 
 # The programs, the desktop entry with its icon and metadata, and the man pages under PREFIX.
