@@ -2,7 +2,7 @@
 // visual, intern the atoms, create the window, what window managers and desktops read,
 // protocols, cursors, image, map); paced presentation with a plain image put; one flat
 // dispatch over the queued events.
-#include "platform/window.h"
+#include "platform/x11/shell.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xcursor/Xcursor.h>
@@ -21,8 +21,12 @@
 
 #include "platform/clock.h"
 #include "platform/failure.h"
+#include "platform/key_table.h"
+#include "platform/pacing.h"
 #include "platform/x11/pixel_format.h"
 #include "platform/x11/window_image.h"
+
+namespace x11 {
 
 namespace {
 
@@ -30,16 +34,6 @@ struct DisplayCloser {
     void operator()(Display* d) const noexcept { XCloseDisplay(d); }
 };
 using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
-
-// The key table holds the Latin-1 keysyms and the 0xFF00 function-key block (Escape among
-// them): 512 keys in all. Other keysyms are not tracked.
-constexpr std::size_t key_count = 512;
-constexpr int key_slot(unsigned long keysym) {
-    if (keysym <= 0xFF) return static_cast<int>(keysym);
-    if ((keysym & ~0xFFUL) == 0xFF00) return static_cast<int>(256 + (keysym & 0xFF));
-    return -1;
-}
-static_assert(key_slot(keysym_escape) == 256 + 0x1B);
 
 // The standard pointer shapes: the shell loads them from libXcursor when it opens the
 // window, as a desktop program's shell does, and keeps them until it closes. The program
@@ -89,7 +83,7 @@ struct WindowShell {
     std::vector<Cursor> cursors;
     ImagePtr image;
     WindowSize size{};
-    std::array<bool, key_count> keys{};
+    KeyTable keys{};
     bool close_request = false;
     double update_limit = 0.004; // seconds; only tests change it
     double pacing_point = 0.0;
@@ -361,20 +355,13 @@ WindowSize window_size(const WindowShell& shell) {
 }
 
 bool is_key_held(const WindowShell& shell, unsigned long keysym) {
-    const int slot = key_slot(keysym);
-    return slot >= 0 && shell.keys[static_cast<std::size_t>(slot)];
-}
-
-double pacing_delay(double now, double pacing_point, double limit) {
-    const double delta = now - pacing_point;
-    return delta < limit && limit - delta > 0 ? limit - delta : 0.0;
+    return key_held(shell.keys, keysym);
 }
 
 namespace {
 
 void set_key(WindowShell& shell, XKeyEvent& event, bool held) {
-    const int slot = key_slot(XLookupKeysym(&event, 0));
-    if (slot >= 0) shell.keys[static_cast<std::size_t>(slot)] = held;
+    ::set_key(shell.keys, XLookupKeysym(&event, 0), held);
 }
 
 void resize_image(WindowShell& shell, const XConfigureEvent& event) {
@@ -426,9 +413,7 @@ void handle_events(WindowShell& shell) {
 
 void show_pixels(WindowShell& shell, std::span<const std::uint32_t> pixels, std::size_t width,
                  std::size_t height) {
-    const double delay = pacing_delay(monotonic_seconds(), shell.pacing_point, shell.update_limit);
-    if (delay > 0) sleep_monotonic(delay);
-    shell.pacing_point = monotonic_seconds();
+    shell.pacing_point = pace(shell.pacing_point, shell.update_limit);
 
     if (pixels.size_bytes() < width * height * 4) throw Failure("too few pixels for the picture");
     fill_window_image(*shell.image, shell.format, pixels, width, height);
@@ -437,10 +422,6 @@ void show_pixels(WindowShell& shell, std::span<const std::uint32_t> pixels, std:
               static_cast<unsigned>(shell.size.width), static_cast<unsigned>(shell.size.height));
     XFlush(d);
     handle_events(shell);
-}
-
-void close_window(WindowShellPtr shell) {
-    shell.reset();
 }
 
 unsigned long window_xid(const WindowShell& shell) {
@@ -458,3 +439,5 @@ double last_pacing_point(const WindowShell& shell) {
 void set_update_limit(WindowShell& shell, double seconds) {
     shell.update_limit = seconds;
 }
+
+} // namespace x11
