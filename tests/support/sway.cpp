@@ -432,16 +432,18 @@ std::vector<SwayWindow> SwaySession::windows() const {
 
 std::optional<SwayWindow> SwaySession::wait_for_window(const std::string& title,
                                                        std::chrono::milliseconds timeout) const {
-    std::optional<SwayWindow> found;
-    (void)wait_until(
+    std::optional<SwayWindow> found, before;
+    const bool settled = wait_until(
         "a window titled " + title, timeout,
         [&] {
+            before = std::move(found);
+            found.reset();
             for (SwayWindow& window : windows())
-                if (window.name == title) found = std::move(window);
-            return found.has_value();
+                if (window.name == title && !found) found = std::move(window);
+            return found && found == before;
         },
         20ms);
-    return found;
+    return settled ? found : std::nullopt;
 }
 
 CanvasPtr SwaySession::screenshot(int x, int y, int width, int height) const {

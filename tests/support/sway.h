@@ -26,6 +26,8 @@ struct SwayWindow {
     long pid = -1;
     bool floating = false;
     int x = 0, y = 0, width = 0, height = 0;
+
+    bool operator==(const SwayWindow&) const = default;
 };
 
 class SwaySession {
@@ -53,7 +55,9 @@ class SwaySession {
     std::string message(const std::vector<std::string>& args) const;
     // Every window in the tree, tiled and floating.
     std::vector<SwayWindow> windows() const;
-    // The first window with this title, once there (nothing after the timeout).
+    // The first window with this title, once there and settled: sway places a new window
+    // in steps, so its facts count once two readings in a row agree (nothing after the
+    // timeout).
     std::optional<SwayWindow> wait_for_window(const std::string& title,
                                               std::chrono::milliseconds timeout) const;
     // The output's pixels in this rectangle, read through grim, as opaque canvas words.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -34,9 +35,15 @@ WestonSession::WestonSession(WestonClients clients) {
 void WestonSession::start_native() {
     const std::string log = runtime_dir_ + "/weston.log";
     const std::string socket = runtime_dir_ + "/" + socket_name;
+    // Windows appear at once and in full colour, with no panel over them, so that what the
+    // screenshooter shows is the client's picture.
+    const std::string config = runtime_dir_ + "/weston.ini";
+    std::ofstream(config) << "[shell]\nanimation=none\nstartup-animation=none\n"
+                             "close-animation=none\npanel-position=none\n";
     compositor_ = start_process({"/usr/bin/weston", "--backend=headless-backend.so", "--use-pixman",
                                  "--debug", "--width=1920", "--height=1200", "--idle-time=0",
-                                 std::string("--socket=") + socket_name, "--log=" + log},
+                                 "--config=" + config, std::string("--socket=") + socket_name,
+                                 "--log=" + log},
                                 {"XDG_RUNTIME_DIR=" + runtime_dir_, "WAYLAND_DISPLAY", "DISPLAY"});
     bool gave_up = false;
     const testing::AssertionResult listening = wait_until(
