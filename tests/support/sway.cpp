@@ -279,7 +279,7 @@ bool let_in_this_user(const std::string& display) {
 
 } // namespace
 
-SwaySession::SwaySession(SwayOptions options) {
+SwaySession::SwaySession(SwayOptions options) : scale_(options.scale) {
     std::string dir = "/tmp/tessaline-sway-XXXXXX";
     if (!mkdtemp(dir.data())) throw std::runtime_error("mkdtemp failed");
     runtime_dir_ = dir; // 0700, as a runtime directory must be
@@ -450,7 +450,10 @@ CanvasPtr SwaySession::screenshot(int x, int y, int width, int height) const {
     const std::string region = std::to_string(x) + "," + std::to_string(y) + " " +
                                std::to_string(width) + "x" + std::to_string(height);
     const std::string ppm =
-        run_to_end({"/usr/bin/grim", "-t", "ppm", "-g", region, "-"}, client_environment());
+        run_to_end({"/usr/bin/grim", "-t", "ppm", "-s", std::to_string(scale_), "-g", region, "-"},
+                   client_environment());
+    width *= scale_;
+    height *= scale_;
     // P6, the width, the height, the largest value 255, one white space, then RGB bytes.
     std::size_t at = 0;
     std::vector<long> header;

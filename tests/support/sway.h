@@ -18,7 +18,8 @@ struct SwayOptions {
 };
 
 // A window as sway's tree describes it. x, y, width and height are those of the window's
-// own content on the output (in output pixels at scale 1), without sway's border or title.
+// own content on the output, without sway's border or title, in the output's logical
+// pixels (its physical pixels divided by its scale).
 struct SwayWindow {
     std::string app_id; // empty for X11 windows
     std::string name;   // the title
@@ -60,8 +61,9 @@ class SwaySession {
     // timeout).
     std::optional<SwayWindow> wait_for_window(const std::string& title,
                                               std::chrono::milliseconds timeout) const;
-    // The output's pixels in this rectangle, read through grim, as opaque canvas words.
-    // Throws when grim fails.
+    // The output's physical pixels in this rectangle of logical pixels (so the canvas is
+    // scale times as wide and high), read through grim, as opaque canvas words. Throws when
+    // grim fails.
     CanvasPtr screenshot(int x, int y, int width, int height) const;
     // The whole output as a PNG file (to look at).
     void screenshot_png(const std::string& path) const;
@@ -83,4 +85,5 @@ class SwaySession {
     std::string ipc_socket_;
     std::string x_display_;
     pid_t xwayland_pid_ = -1;
+    int scale_ = 1;
 };
