@@ -4,6 +4,7 @@
 #include "platform/wayland/shell.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdlib>
 #include <string>
 #include <sys/mman.h>
@@ -108,6 +109,10 @@ void frame_done(void* data, wl_callback*, std::uint32_t) {
 }
 const wl_callback_listener frame_listener{frame_done};
 
+// libwayland writes its own lines about protocol errors; the shell reports each fault once,
+// in its own line.
+void ignore_log(const char*, std::va_list) {}
+
 std::string compositor_name() {
     const char* socket = std::getenv("WAYLAND_SOCKET");
     if (socket && *socket) return "WAYLAND_SOCKET " + std::string(socket);
@@ -119,6 +124,7 @@ std::string compositor_name() {
 
 WindowShellPtr open_window(const char* title, unsigned long width, unsigned long height) {
     WindowShellPtr shell(new WindowShell);
+    wl_log_set_handler_client(ignore_log);
     shell->display.reset(wl_display_connect(nullptr));
     if (!shell->display)
         throw Failure("cannot connect to the Wayland compositor " + compositor_name());
