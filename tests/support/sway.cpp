@@ -238,9 +238,10 @@ pid_t find_xwayland(const std::string& display) {
     return -1;
 }
 
-// Xwayland lets in only the user it runs as. A client of that user adds this process's user
-// by name, so that tests and shells opened by the test process can connect. Runs in a child
-// that takes sway's user; true when the server took the change.
+// Xwayland lets in only the user it runs as. When that is not this process's user (root), a
+// client of sway's user adds root by name, so that tests and shells opened by the test
+// process can connect. Runs in a child that takes sway's user; true when the server took the
+// change.
 bool let_in_this_user(const std::string& display) {
     const pid_t parent = getpid();
     const pid_t child = fork();
@@ -359,7 +360,7 @@ SwaySession::SwaySession(SwayOptions options) : scale_(options.scale) {
             10ms);
         if (!locked)
             why = locked.message();
-        else if (!let_in_this_user(x_display_))
+        else if (geteuid() == 0 && !let_in_this_user(x_display_))
             why = "Xwayland on " + x_display_ + " did not let this user in";
         else
             xwayland_pid_ = find_xwayland(x_display_);
