@@ -29,12 +29,12 @@ build: configure
 # The command people typed, for messages: ./dev sets it to its own name.
 TESSALINE_ENTRY ?= make
 
-# Without a reachable X server the program says it cannot open the display; then say how
-# else to see the pictures. It prints nothing else, so its line is shown when it ends.
+# Without a Wayland compositor or an X server the program says it cannot open the display;
+# then say how else to see the pictures. It prints nothing else, so its line is shown when it ends.
 run: build
 	@$(BUILD)/tessaline 2>$(BUILD)/run-errors || { status=$$?; cat $(BUILD)/run-errors >&2; \
 	grep -q '^tessaline: cannot open display' $(BUILD)/run-errors && echo "$(TESSALINE_ENTRY) \
-	run: no X display to show it on; run it in an X session, or render pictures with \
+	run: no display to show it on; run it in a Wayland or X session, or render pictures with \
 	$(BUILD)/tessaline-frame MS out.png" >&2; exit $$status; }
 
 # Every test twice: as built for users, then under AddressSanitizer (with leak checks)
@@ -64,11 +64,13 @@ sanitized: deps
 bench: TESTING = ON
 bench: BENCH = ON
 bench: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target tessaline_bench tessaline_frame_rate tessaline-frame
+	@cmake --build $(BUILD) -j $(JOBS) --target tessaline_bench tessaline_frame_rate \
+	  tessaline_wayland_figures tessaline-frame
 	@$(BUILD)/bench/tessaline_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true \
 	  --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json >/dev/null
 	@python3 scripts/bench-table $(BUILD)/bench.json
 	@$(BUILD)/bench/tessaline_frame_rate
+	@$(BUILD)/bench/tessaline_wayland_figures
 	@python3 scripts/bench-export $(BUILD)/tessaline-frame --rounds 1
 
 # The programs, the desktop entry with its icon and metadata, and the man pages under PREFIX.

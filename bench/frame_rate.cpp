@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/frame_loop.h"
+#include "bench/process_cpu.h"
 #include "paint/emblem.h"
 #include "platform/x11/shell_seams.h"
 #include "tests/support/process.h"
@@ -47,27 +48,6 @@ template <typename Work> double median_ms(int runs, Work work) {
         ms.push_back((monotonic_seconds() - start) * 1000.0);
     }
     return median(ms);
-}
-
-double own_cpu_seconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// User and system CPU seconds of another process, from /proc/PID/stat.
-double process_cpu_seconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    std::getline(stat, text);
-    // The fields after the command name, which ends at the last ')': utime and stime are
-    // the 12th and 13th of them.
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 1; i <= 13 && fields >> field; ++i)
-        if (i >= 12) ticks += std::stod(field);
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 struct Pace {

@@ -1,11 +1,15 @@
 #pragma once
-// The window shell: one top-level X11 window that shows a buffer of 32-bit pixel words,
-// paces its updates to one every 4 ms, and keeps the keyboard state from its events.
+// The window shell: one top-level window that shows a buffer of 32-bit pixel words, paces
+// its updates to one every 4 ms, and keeps the keyboard state from its events. A native
+// Wayland window when a Wayland compositor can be reached, an X11 window otherwise; the
+// callers do not know which.
 #include <cstdint>
 #include <memory>
 #include <span>
 
-struct WindowShell; // the X connection, window and image behind the shell
+#include "platform/pacing.h"
+
+struct WindowShell; // the chosen shell: its connection, window and pictures
 struct WindowShellDeleter {
     void operator()(WindowShell* shell) const noexcept;
 };
@@ -25,9 +29,10 @@ struct WindowIcon {
     std::span<const std::uint32_t> pixels;
 };
 
-// Connects to the default display and shows a fixed-size, decorated window of the
-// given client size, centred where the screen allows, with the icons (if any) for window
-// managers. Throws Failure when it cannot.
+// Connects to the Wayland compositor that WAYLAND_DISPLAY (or WAYLAND_SOCKET) names, or else
+// to the default X display, and shows a fixed-size, decorated window of the given client
+// size (on X11 centred where the screen allows, with the icons, if any, for window
+// managers). Throws Failure, naming both attempts, when neither can be opened.
 WindowShellPtr open_window(const char* title, unsigned long width, unsigned long height,
                            std::span<const WindowIcon> icons = {});
 
@@ -37,25 +42,23 @@ WindowSize window_size(const WindowShell& shell);
 // True while the key table records the key (an X keysym) as pressed.
 bool is_key_held(const WindowShell& shell, unsigned long keysym);
 
-// Waits out the rest of the 4 ms update limit, copies the pixels into the window
-// (stretched to its size, nearest pixel), then handles the events queued at that moment.
-// Throws Failure when the pixels are too few or the window's image cannot be rebuilt.
+// Waits out the rest of the 4 ms update limit (on Wayland also the compositor's frame
+// callback for the previous picture), copies the pixels into the window (on X11 stretched
+// to its size, nearest pixel), then handles the events queued at that moment. Throws
+// Failure when the pixels are too few or the window's image cannot be rebuilt.
 void show_pixels(WindowShell& shell, std::span<const std::uint32_t> pixels, std::size_t width,
                  std::size_t height);
 
-// Releases the image, the window and the display connection.
+// Releases the pictures, the window and the connection.
 void close_window(WindowShellPtr shell);
 
-// How long pacing sleeps before a presentation, in seconds: the rest of `limit` since
-// the previous pacing point, or 0 once it has passed.
-double pacing_delay(double now, double pacing_point, double limit);
-
 // Seen by tests and tools only; the program itself never reads them.
+// The X window's id; 0 for a Wayland window.
 unsigned long window_xid(const WindowShell& shell);
 bool close_requested(const WindowShell& shell);
 // The monotonic seconds at which the last presentation's pacing ended.
 double last_pacing_point(const WindowShell& shell);
 // Replaces the 4 ms update limit, so that long runs of the frame loop need not wait it out.
 void set_update_limit(WindowShell& shell, double seconds);
-// Waits until the X server has handled everything sent so far.
+// Waits until the X server or the compositor has handled everything sent so far.
 void sync_window(WindowShell& shell);

@@ -3,7 +3,7 @@
 // protocols, cursors, image, map); paced presentation through memory shared with the server
 // where it can attach it, else with a plain image put; one flat dispatch over the queued
 // events.
-#include "platform/window.h"
+#include "platform/x11/shell.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xcursor/Xcursor.h>
@@ -23,10 +23,14 @@
 
 #include "platform/clock.h"
 #include "platform/failure.h"
+#include "platform/key_table.h"
+#include "platform/pacing.h"
 #include "platform/x11/pixel_format.h"
 #include "platform/x11/shared_image.h"
 #include "platform/x11/shell_seams.h"
 #include "platform/x11/window_image.h"
+
+namespace x11 {
 
 namespace {
 
@@ -34,16 +38,6 @@ struct DisplayCloser {
     void operator()(Display* d) const noexcept { XCloseDisplay(d); }
 };
 using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
-
-// The key table holds the Latin-1 keysyms and the 0xFF00 function-key block (Escape among
-// them): 512 keys in all. Other keysyms are not tracked.
-constexpr std::size_t key_count = 512;
-constexpr int key_slot(unsigned long keysym) {
-    if (keysym <= 0xFF) return static_cast<int>(keysym);
-    if ((keysym & ~0xFFUL) == 0xFF00) return static_cast<int>(256 + (keysym & 0xFF));
-    return -1;
-}
-static_assert(key_slot(keysym_escape) == 256 + 0x1B);
 
 // The standard pointer shapes: the shell loads them from libXcursor when it opens the
 // window, as a desktop program's shell does, and keeps them until it closes. The program
@@ -102,7 +96,7 @@ struct WindowShell {
     bool put_pending = false; // the server has not yet said it finished reading the segment
     int completion_type = 0;  // that event's type, once a segment has been attached
     WindowSize size{};
-    std::array<bool, key_count> keys{};
+    KeyTable keys{};
     bool close_request = false;
     double update_limit = 0.004; // seconds; only tests change it
     double pacing_point = 0.0;
@@ -397,20 +391,13 @@ WindowSize window_size(const WindowShell& shell) {
 }
 
 bool is_key_held(const WindowShell& shell, unsigned long keysym) {
-    const int slot = key_slot(keysym);
-    return slot >= 0 && shell.keys[static_cast<std::size_t>(slot)];
-}
-
-double pacing_delay(double now, double pacing_point, double limit) {
-    const double delta = now - pacing_point;
-    return delta < limit && limit - delta > 0 ? limit - delta : 0.0;
+    return key_held(shell.keys, keysym);
 }
 
 namespace {
 
 void set_key(WindowShell& shell, XKeyEvent& event, bool held) {
-    const int slot = key_slot(XLookupKeysym(&event, 0));
-    if (slot >= 0) shell.keys[static_cast<std::size_t>(slot)] = held;
+    ::set_key(shell.keys, XLookupKeysym(&event, 0), held);
 }
 
 void resize_image(WindowShell& shell, const XConfigureEvent& event) {
@@ -491,9 +478,7 @@ void wait_for_completion(WindowShell& shell) {
 
 void show_pixels(WindowShell& shell, std::span<const std::uint32_t> pixels, std::size_t width,
                  std::size_t height) {
-    const double delay = pacing_delay(monotonic_seconds(), shell.pacing_point, shell.update_limit);
-    if (delay > 0) sleep_monotonic(delay);
-    shell.pacing_point = monotonic_seconds();
+    shell.pacing_point = pace(shell.pacing_point, shell.update_limit);
 
     if (pixels.size_bytes() < width * height * 4) throw Failure("too few pixels for the picture");
     Display* d = shell.display.get();
@@ -513,10 +498,6 @@ void show_pixels(WindowShell& shell, std::span<const std::uint32_t> pixels, std:
     handle_events(shell);
 }
 
-void close_window(WindowShellPtr shell) {
-    shell.reset();
-}
-
 unsigned long window_xid(const WindowShell& shell) {
     return shell.window;
 }
@@ -533,9 +514,12 @@ void set_update_limit(WindowShell& shell, double seconds) {
     shell.update_limit = seconds;
 }
 
-void set_shared_memory_use(SharedMemoryUse use) {
-    shared_memory_use = use;
-}
 bool presents_through_shared_memory(const WindowShell& shell) {
     return std::holds_alternative<SharedImagePtr>(shell.picture);
+}
+
+} // namespace x11
+
+void set_shared_memory_use(SharedMemoryUse use) {
+    x11::shared_memory_use = use;
 }

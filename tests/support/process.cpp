@@ -46,13 +46,7 @@ ChildProcess start_process(const std::vector<std::string>& argv,
     if (child.pid < 0) throw std::runtime_error("fork failed");
     if (child.pid == 0) {
         end_with_parent(parent);
-        for (const std::string& change : env_changes) {
-            const auto eq = change.find('=');
-            if (eq == std::string::npos)
-                unsetenv(change.c_str());
-            else
-                setenv(change.substr(0, eq).c_str(), change.substr(eq + 1).c_str(), 1);
-        }
+        change_environment(env_changes);
         const int out = open(child.out_path.c_str(), O_WRONLY | O_TRUNC);
         const int err = open(child.err_path.c_str(), O_WRONLY | O_TRUNC);
         dup2(out, STDOUT_FILENO);
@@ -64,6 +58,16 @@ ChildProcess start_process(const std::vector<std::string>& argv,
         _exit(127);
     }
     return child;
+}
+
+void change_environment(const std::vector<std::string>& changes) {
+    for (const std::string& change : changes) {
+        const auto eq = change.find('=');
+        if (eq == std::string::npos)
+            unsetenv(change.c_str());
+        else
+            setenv(change.substr(0, eq).c_str(), change.substr(eq + 1).c_str(), 1);
+    }
 }
 
 std::optional<int> wait_process(ChildProcess& child, std::chrono::milliseconds timeout) {

@@ -25,6 +25,9 @@ struct ChildProcess {
 ChildProcess start_process(const std::vector<std::string>& argv,
                            const std::vector<std::string>& env_changes = {});
 
+// Applies environment changes to this process: "NAME=value" sets, "NAME" unsets.
+void change_environment(const std::vector<std::string>& changes);
+
 // The exit code, 128 + signal for a signal, or nothing when the child has not ended in time.
 std::optional<int> wait_process(ChildProcess& child, std::chrono::milliseconds timeout);
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -14,13 +15,73 @@
 
 using namespace std::chrono_literals;
 
-WestonSession::WestonSession() {
+namespace {
+constexpr const char* socket_name = "tessaline-test";
+}
+
+WestonSession::WestonSession(WestonClients clients) {
     std::string dir = "/tmp/tessaline-weston-XXXXXX";
     if (!mkdtemp(dir.data())) throw std::runtime_error("mkdtemp failed");
     runtime_dir_ = dir; // mkdtemp makes it 0700, as a runtime directory must be
     // Xwayland and weston's helpers outlive weston by a moment; as their subreaper this
     // process can collect them rather than leave them to init.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
+    if (clients == WestonClients::xwayland)
+        start_with_xwayland();
+    else
+        start_native();
+}
+
+void WestonSession::start_native() {
+    const std::string log = runtime_dir_ + "/weston.log";
+    const std::string socket = runtime_dir_ + "/" + socket_name;
+    // Windows appear at once and in full colour, with no panel over them, so that what the
+    // screenshooter shows is the client's picture.
+    const std::string config = runtime_dir_ + "/weston.ini";
+    std::ofstream(config) << "[shell]\nanimation=none\nstartup-animation=none\n"
+                             "close-animation=none\npanel-position=none\n";
+    compositor_ = start_process({"/usr/bin/weston", "--backend=headless-backend.so", "--use-pixman",
+                                 "--debug", "--width=1920", "--height=1200", "--idle-time=0",
+                                 "--config=" + config, std::string("--socket=") + socket_name,
+                                 "--log=" + log},
+                                {"XDG_RUNTIME_DIR=" + runtime_dir_, "WAYLAND_DISPLAY", "DISPLAY"});
+    bool gave_up = false;
+    const testing::AssertionResult listening = wait_until(
+        "weston's socket", 20s,
+        [&] {
+            gave_up = wait_process(compositor_, 0ms).has_value();
+            return gave_up || std::filesystem::exists(socket);
+        },
+        10ms);
+    if (listening && !gave_up) return;
+    const std::string why = gave_up ? std::string("weston ended") : listening.message();
+    const std::string text = read_file(log) + read_file(compositor_.err_path);
+    end();
+    throw std::runtime_error("weston did not start (" + why + "): " + text);
+}
+
+std::vector<std::string> WestonSession::client_environment() const {
+    return {"XDG_RUNTIME_DIR=" + runtime_dir_, std::string("WAYLAND_DISPLAY=") + socket_name,
+            "WAYLAND_SOCKET", "DISPLAY"};
+}
+
+std::string WestonSession::screenshot(const std::string& folder) const {
+    // weston-screenshooter writes wayland-screenshot-<time>.png in its current folder.
+    ChildProcess shooter = start_process(
+        {"/bin/sh", "-c", "cd \"$1\" && exec /usr/bin/weston-screenshooter", "sh", folder},
+        client_environment());
+    const auto status = wait_process(shooter, 20s);
+    kill_process(shooter);
+    if (status != 0)
+        throw std::runtime_error("weston-screenshooter failed: " + read_file(shooter.err_path));
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename();
+        if (name.starts_with("wayland-screenshot") && name.ends_with(".png")) return entry.path();
+    }
+    throw std::runtime_error("weston-screenshooter wrote no picture into " + folder);
+}
+
+void WestonSession::start_with_xwayland() {
     const std::string log = runtime_dir_ + "/weston.log";
     compositor_ = start_process({"/usr/bin/weston", "--backend=headless-backend.so", "--xwayland",
                                  "--width=1920", "--height=1200", "--idle-time=0",
