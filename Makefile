@@ -61,15 +61,17 @@ sanitized: deps
 	  -DTESSALINE_SANITIZE=ON -DBUILD_TESTING=ON >/dev/null
 	@cmake --build $(SANITIZED) -j $(JOBS)
 
+# The X11 benchmarks open their windows on their own X servers, even in a Wayland session.
+X11_SESSION = env -u WAYLAND_DISPLAY -u WAYLAND_SOCKET
 bench: TESTING = ON
 bench: BENCH = ON
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target tessaline_bench tessaline_frame_rate \
 	  tessaline_wayland_figures tessaline-frame
-	@$(BUILD)/bench/tessaline_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true \
+	@$(X11_SESSION) $(BUILD)/bench/tessaline_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true \
 	  --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json >/dev/null
 	@python3 scripts/bench-table $(BUILD)/bench.json
-	@$(BUILD)/bench/tessaline_frame_rate
+	@$(X11_SESSION) $(BUILD)/bench/tessaline_frame_rate
 	@$(BUILD)/bench/tessaline_wayland_figures
 	@python3 scripts/bench-export $(BUILD)/tessaline-frame --rounds 1
 
