@@ -285,5 +285,6 @@ INSTANTIATE_TEST_SUITE_P(
         SizeScale{7200, 4320, CanvasScale{4, 1}}, SizeScale{1805, 1083, CanvasScale{361, 360}},
         // Beyond four times, below once, another shape, or no whole height.
         SizeScale{7205, 4323, std::nullopt}, SizeScale{900, 540, std::nullopt},
-        SizeScale{3840, 2160, std::nullopt}, SizeScale{3600, 2161, std::nullopt},
-        SizeScale{1801, 1080, std::nullopt}, SizeScale{0, 0, std::nullopt}));
+        SizeScale{3600, std::int64_t{1} << 62, std::nullopt}, SizeScale{3840, 2160, std::nullopt},
+        SizeScale{3600, 2161, std::nullopt}, SizeScale{1801, 1080, std::nullopt},
+        SizeScale{0, 0, std::nullopt}));

@@ -162,7 +162,7 @@ std::optional<PictureSize> parse_size(std::string_view text) {
         parse_whole(text.substr(x + 1), height) != Whole::ok || width == 0 || height == 0)
         return std::nullopt;
     if (width > 1800) {
-        // Digits enough to overflow are far beyond the largest scale anyway.
+        // Far beyond the largest scale, and small enough for signed arithmetic.
         if (width > 1'000'000 || height > 1'000'000) return std::nullopt;
         const auto scale =
             picture_scale(static_cast<std::int64_t>(width), static_cast<std::int64_t>(height));
