@@ -10,9 +10,11 @@
 #include "tests/support/pixels.h"
 #include "tests/support/wait.h"
 
-// The canvas the program presents at that time: cleared to white, then the scene.
-inline CanvasPtr scene_at(float elapsed_ms) {
-    CanvasPtr canvas = blank_canvas(white);
+// The canvas the program presents at that time: cleared to white, then the scene; painted
+// at a scale, 1800 x scale by 1080 x scale pixels.
+inline CanvasPtr scene_at(float elapsed_ms, CanvasScale scale = {}) {
+    CanvasPtr canvas = create_canvas(1800, 1080, scale);
+    clear_canvas(*canvas, white);
     paint_scene(*canvas, elapsed_ms);
     return canvas;
 }
