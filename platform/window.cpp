@@ -25,10 +25,7 @@ template <typename Shell, typename F> decltype(auto) with_shell(Shell& shell, F&
     return std::visit([&](auto& chosen) -> decltype(auto) { return f(*chosen); }, shell.shell);
 }
 
-} // namespace
-
-namespace {
-
+// True when the variable is set and not empty.
 bool names_something(const char* variable) {
     const char* value = std::getenv(variable);
     return value && *value;

@@ -51,13 +51,15 @@ void forget(Server& server, wl_resource* resource) {
     if (server.attached == resource) server.attached = nullptr;
 }
 
+// A commit with a new buffer is a picture; one without keeps the picture shown.
 void committed(Server& server, wl_resource* surface) {
-    if (!server.attached) return; // a commit without a picture: the role's first one
-    std::puts("picture");
-    std::fflush(stdout);
+    if (server.attached) {
+        std::puts("picture");
+        std::fflush(stdout);
+    }
     switch (server.mode) {
     case Mode::serve:
-        wl_resource_post_event(server.attached, 0); // wl_buffer.release
+        if (server.attached) wl_resource_post_event(server.attached, 0); // wl_buffer.release
         for (wl_resource* callback : server.callbacks) {
             wl_resource_post_event(callback, 0, 0u); // wl_callback.done
             wl_resource_destroy(callback);
@@ -67,7 +69,8 @@ void committed(Server& server, wl_resource* surface) {
     case Mode::hold:
         break;
     case Mode::error:
-        wl_resource_post_error(surface, 0, "the test compositor refuses this picture");
+        if (server.attached)
+            wl_resource_post_error(surface, 0, "the test compositor refuses this picture");
         break;
     }
     server.attached = nullptr;

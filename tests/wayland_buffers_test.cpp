@@ -3,11 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <optional>
 #include <vector>
 #include <wayland-client.h>
 
 #include "platform/wayland/buffers.h"
 #include "platform/wayland/globals.h"
+#include "platform/window.h"
 #include "tests/support/tiny_compositor.h"
 
 namespace {
@@ -37,6 +39,56 @@ TEST(WaylandBuffers, ABusyBufferIsNeverTakenAndANewOneIsMade) {
     EXPECT_EQ(pool.buffers.size(), 2u);
     // The compositor accepted the buffers: a round trip finds the connection whole.
     EXPECT_GE(wl_display_roundtrip(display.get()), 0);
+}
+
+struct ChangeCase {
+    const char* name;
+    std::vector<std::size_t> changed; // indices of the words that differ, in a 5 x 4 picture
+    std::optional<PixelBox> box;
+};
+
+class ChangedBox : public testing::TestWithParam<ChangeCase> {};
+
+TEST_P(ChangedBox, HoldsEveryChangedPixelAndNoMore) {
+    constexpr std::size_t width = 5, height = 4;
+    const std::vector<std::uint32_t> before(width * height, 0xFFFFFFFF);
+    std::vector<std::uint32_t> after = before;
+    for (const std::size_t i : GetParam().changed) after[i] = 0xFF000000;
+    EXPECT_EQ(changed_box(before, after, width, height), GetParam().box);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, ChangedBox,
+                         testing::Values(ChangeCase{"Equal", {}, std::nullopt},
+                                         ChangeCase{"FirstPixel", {0}, PixelBox{0, 0, 1, 1}},
+                                         ChangeCase{"LastPixel", {19}, PixelBox{4, 3, 1, 1}},
+                                         ChangeCase{"TwoCorners", {4, 15}, PixelBox{0, 0, 5, 4}},
+                                         ChangeCase{"MiddleRows", {6, 8, 13}, PixelBox{1, 1, 3, 2}},
+                                         ChangeCase{"OneRow", {11, 12}, PixelBox{1, 2, 2, 1}}),
+                         [](const testing::TestParamInfo<ChangeCase>& info) {
+                             return info.param.name;
+                         });
+
+// A picture equal to the one on screen is not copied and sent again, and a changed one is.
+TEST(WaylandPresentation, OnlyAChangedPictureIsSent) {
+    TinyCompositor compositor(TINY_COMPOSITOR, "serve");
+    const std::string path = compositor.runtime_dir() + "/" + compositor.socket();
+    setenv("WAYLAND_DISPLAY", path.c_str(), 1);
+    WindowShellPtr shell = open_window("Tessaline", 1800, 1080);
+    unsetenv("WAYLAND_DISPLAY");
+    ASSERT_EQ(window_xid(*shell), 0u) << "not the Wayland shell";
+    set_update_limit(*shell, 0.0);
+
+    std::vector<std::uint32_t> picture(1800 * 1080, 0xFFFFFFFF);
+    const auto show = [&] {
+        show_pixels(*shell, picture, 1800, 1080);
+        sync_window(*shell);
+    };
+    show();
+    show();
+    EXPECT_EQ(compositor.pictures(), 1) << "the same picture was sent again";
+    picture[1800 * 540 + 900] = 0xFF0000FF;
+    show();
+    EXPECT_EQ(compositor.pictures(), 2) << "the changed picture was not sent";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <sys/mman.h>
 #include <wayland-client.h>
@@ -30,7 +31,8 @@ struct WindowShell {
     Owned<wl_keyboard> keyboard_device;
     Keyboard keyboard;
     BufferPool pool;
-    Owned<wl_callback> frame_callback; // held from a commit until the compositor's go-ahead
+    const ShmBuffer* on_screen = nullptr; // the buffer last committed, one of the pool's
+    Owned<wl_callback> frame_callback;    // held from a commit until the compositor's go-ahead
     WindowSize size{};
     std::string listener_failure; // what a listener could not do, thrown after dispatching
     double update_limit = 0.004;  // seconds; only tests change it
@@ -168,13 +170,30 @@ void show_pixels(WindowShell& shell, std::span<const std::uint32_t> pixels, std:
     }
     shell.pacing_point = pace(shell.pacing_point, shell.update_limit);
 
-    ShmBuffer& buffer = free_buffer(shell.pool, shell.globals.shm.get());
-    fill_buffer(buffer,
-                pixels.first(std::min(pixels.size(), shell.pool.width * shell.pool.height)));
+    // Only what changed since the picture on screen is damaged, so that the compositor
+    // redraws little when little moves (in the last phase only the figures' poses change).
+    // The picture on screen is the last committed buffer, which is not written until the
+    // compositor releases it; it is read before the new picture is copied, as the free
+    // buffer may be that one.
+    const std::size_t words = shell.pool.width * shell.pool.height;
+    const std::span<const std::uint32_t> picture = pixels.first(std::min(pixels.size(), words));
+    std::optional<PixelBox> damage = PixelBox{0, 0, shell.pool.width, shell.pool.height};
+    if (shell.on_screen && picture.size() == words)
+        damage =
+            changed_box({static_cast<const std::uint32_t*>(shell.on_screen->pixels.address), words},
+                        picture, shell.pool.width, shell.pool.height);
     wl_surface* surface = shell.surface.get();
-    wl_surface_attach(surface, buffer.buffer.get(), 0, 0);
-    wl_surface_damage_buffer(surface, 0, 0, static_cast<std::int32_t>(shell.pool.width),
-                             static_cast<std::int32_t>(shell.pool.height));
+    // A picture equal to the one on screen is not copied: the commit keeps the buffer, and
+    // only asks for the next frame callback.
+    if (damage) {
+        ShmBuffer& buffer = free_buffer(shell.pool, shell.globals.shm.get());
+        fill_buffer(buffer, picture);
+        shell.on_screen = &buffer;
+        wl_surface_attach(surface, buffer.buffer.get(), 0, 0);
+        wl_surface_damage_buffer(
+            surface, static_cast<std::int32_t>(damage->x), static_cast<std::int32_t>(damage->y),
+            static_cast<std::int32_t>(damage->width), static_cast<std::int32_t>(damage->height));
+    }
     shell.frame_callback.reset(wl_surface_frame(surface));
     if (!shell.frame_callback) connection_broke(shell.display.get());
     wl_callback_add_listener(shell.frame_callback.get(), &frame_listener, &shell);
