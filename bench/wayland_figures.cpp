@@ -59,7 +59,7 @@ Load run_phase_4(const SwaySession& session, Shell shell, double seconds) {
     const auto run_for = [&](double span, auto&& each) {
         const double end = monotonic_seconds() + span;
         while (monotonic_seconds() < end) {
-            run_frame_iteration(*window, *canvas, {1800, 1080}, timeline);
+            run_frame_iteration(*window, canvas, {1800, 1080}, timeline);
             each();
         }
     };

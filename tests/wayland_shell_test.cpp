@@ -60,7 +60,7 @@ testing::AssertionResult same_pixels(const Canvas& shown, const Canvas& expected
 
 // Presents the frame of `elapsed_ms` after the timeline's start through the real loop, and
 // waits until the compositor has taken it.
-testing::AssertionResult present_at(WindowShell& shell, Canvas& canvas, SceneTimeline& timeline,
+testing::AssertionResult present_at(WindowShell& shell, CanvasPtr& canvas, SceneTimeline& timeline,
                                     long elapsed_ms) {
     const WallInstant now = instant_after(timeline.start, elapsed_ms);
     const double point = last_pacing_point(shell);
@@ -109,12 +109,12 @@ class SwayShell : public testing::Test {
 TEST_F(SwayShell, TheWindowIsNativeAndFloatsAtItsSizeShowingTheFramesOfItsTimes) {
     session.enter();
     WindowShellPtr shell = open_window("Tessaline", 1800, 1080);
-    CanvasPtr canvas = create_canvas(1800, 1080);
+    CanvasPtr canvas;
     SceneTimeline timeline = start_scene_timeline();
     // sway places a new window in steps, each waiting for the client's answer: the loop runs
     // (and answers) until two readings of the tree in a row agree.
     std::optional<SwayWindow> window, before;
-    ASSERT_TRUE(present_until("sway to place the window", *shell, *canvas, timeline, [&] {
+    ASSERT_TRUE(present_until("sway to place the window", *shell, canvas, timeline, [&] {
         before = std::move(window);
         window.reset();
         for (SwayWindow& each : session.windows())
@@ -132,7 +132,7 @@ TEST_F(SwayShell, TheWindowIsNativeAndFloatsAtItsSizeShowingTheFramesOfItsTimes)
 
     for (const long ms : {5000L, 16000L, 20000L, 23000L}) {
         SCOPED_TRACE("at " + std::to_string(ms) + " ms");
-        ASSERT_TRUE(present_at(*shell, *canvas, timeline, ms));
+        ASSERT_TRUE(present_at(*shell, canvas, timeline, ms));
         const CanvasPtr shown = session.screenshot(window->x, window->y, 1800, 1080);
         EXPECT_TRUE(same_pixels(*shown, *frame_tool_picture(ms)));
     }
@@ -236,11 +236,11 @@ TEST(WestonNative, LibdecorFramesThePicture) {
     WestonSession session(WestonClients::native);
     change_environment(session.client_environment());
     WindowShellPtr shell = open_window("Tessaline", 1800, 1080);
-    CanvasPtr canvas = create_canvas(1800, 1080);
+    CanvasPtr canvas;
     SceneTimeline timeline = start_scene_timeline();
-    ASSERT_TRUE(present_at(*shell, *canvas, timeline, 20000));
+    ASSERT_TRUE(present_at(*shell, canvas, timeline, 20000));
     // Another picture, so that the first has surely reached the output.
-    ASSERT_TRUE(present_at(*shell, *canvas, timeline, 20001));
+    ASSERT_TRUE(present_at(*shell, canvas, timeline, 20001));
     TempDir folder("tessaline-weston-shot");
     const CanvasPtr output = read_png(session.screenshot(folder.path().string()));
     const CanvasPtr expected = frame_tool_picture(20001);
