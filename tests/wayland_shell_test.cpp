@@ -29,11 +29,12 @@ using namespace std::chrono_literals;
 // The desktop entry's id, which docks match to the installed icon.
 const std::string app_id = "org.example.tessaline";
 
-// tessaline-frame's picture at `elapsed_ms`.
-CanvasPtr frame_tool_picture(long elapsed_ms) {
+// tessaline-frame's picture at `elapsed_ms`, of `size` ("WxH") pixels.
+CanvasPtr frame_tool_picture(long elapsed_ms, const std::string& size = "1800x1080") {
     TempDir folder("tessaline-wayland-frame");
     const std::string png = (folder.path() / "frame.png").string();
-    ChildProcess tool = start_process({TESSALINE_FRAME_BINARY, std::to_string(elapsed_ms), png});
+    ChildProcess tool =
+        start_process({TESSALINE_FRAME_BINARY, "--size", size, std::to_string(elapsed_ms), png});
     const auto status = wait_process(tool, 30s);
     kill_process(tool);
     if (status != 0) {
@@ -136,6 +137,56 @@ TEST_F(SwayShell, TheWindowIsNativeAndFloatsAtItsSizeShowingTheFramesOfItsTimes)
         const CanvasPtr shown = session.screenshot(window->x, window->y, 1800, 1080);
         EXPECT_TRUE(same_pixels(*shown, *frame_tool_picture(ms)));
     }
+}
+
+// The window on an output of scale 2 is painted at twice its size, and handed over at buffer
+// scale 2: sway shows tessaline-frame's 3600x2160 picture in the window's 1800x1080 logical
+// pixels. Moved to an output of scale 1 (the surface leaves the first, enters the second),
+// it is painted at 1800x1080 again.
+TEST(SwayScaled, TheWindowIsPaintedAtTheScaleOfItsOutput) {
+    SwaySession session({.scale = 2});
+    session.enter();
+    WindowShellPtr shell = open_window("Tessaline", 1800, 1080);
+    CanvasPtr canvas;
+    SceneTimeline timeline = start_scene_timeline();
+    // The output's scale is known once the surface has entered it, after its first picture.
+    std::optional<SwayWindow> window, before;
+    const auto placed_at_scale = [&](int scale) {
+        return [&, scale] {
+            before = std::move(window);
+            window.reset();
+            for (SwayWindow& each : session.windows())
+                if (each.name == "Tessaline") window = std::move(each);
+            return window && window == before && canvas_scale(*canvas).numerator == scale;
+        };
+    };
+    ASSERT_TRUE(present_until("the window placed and painted at scale 2", *shell, canvas, timeline,
+                              placed_at_scale(2)));
+    EXPECT_EQ(window_scale(*shell), 2);
+    EXPECT_EQ(window->width, 1800) << "the window's logical size changed";
+    EXPECT_EQ(window->height, 1080);
+    for (const long ms : {5000L, 20000L}) {
+        SCOPED_TRACE("at " + std::to_string(ms) + " ms, scale 2");
+        ASSERT_TRUE(present_at(*shell, canvas, timeline, ms));
+        EXPECT_EQ(canvas_width(*canvas), 3600);
+        const CanvasPtr shown = session.screenshot(window->x, window->y, 1800, 1080, 2);
+        EXPECT_TRUE(same_pixels(*shown, *frame_tool_picture(ms, "3600x2160")));
+    }
+
+    session.add_output();
+    session.message(
+        {"[app_id=\"" + app_id + "\"]", "move", "container", "to", "output", "HEADLESS-2"});
+    window.reset();
+    ASSERT_TRUE(present_until("the window moved and painted at scale 1", *shell, canvas, timeline,
+                              placed_at_scale(1)));
+    ASSERT_GE(window->x, 1920) << "the window is not on HEADLESS-2";
+    EXPECT_EQ(window->width, 1800);
+    EXPECT_EQ(window->height, 1080);
+    SCOPED_TRACE("at 16000 ms, scale 1");
+    ASSERT_TRUE(present_at(*shell, canvas, timeline, 16000));
+    EXPECT_EQ(canvas_width(*canvas), 1800);
+    const CanvasPtr shown = session.screenshot(window->x, window->y, 1800, 1080, 1);
+    EXPECT_TRUE(same_pixels(*shown, *frame_tool_picture(16000)));
 }
 
 // The program itself, ended by Escape: held once its window shows pictures (key events),
