@@ -139,11 +139,19 @@ TEST_F(SwayShell, TheWindowIsNativeAndFloatsAtItsSizeShowingTheFramesOfItsTimes)
     }
 }
 
+// How the window comes to be on scale 1 only: moved to another output (the surface leaves
+// the first and enters the second), or its output's scale changed (a new scale, then done).
+struct ToScale1 {
+    const char* name;
+    bool move;
+};
+
+class SwayScaled : public testing::TestWithParam<ToScale1> {};
+
 // The window on an output of scale 2 is painted at twice its size, and handed over at buffer
 // scale 2: sway shows tessaline-frame's 3600x2160 picture in the window's 1800x1080 logical
-// pixels. Moved to an output of scale 1 (the surface leaves the first, enters the second),
-// it is painted at 1800x1080 again.
-TEST(SwayScaled, TheWindowIsPaintedAtTheScaleOfItsOutput) {
+// pixels. On scale 1 only, it is painted at 1800x1080 again.
+TEST_P(SwayScaled, TheWindowIsPaintedAtTheScaleOfItsOutput) {
     SwaySession session({.scale = 2});
     session.enter();
     WindowShellPtr shell = open_window("Tessaline", 1800, 1080);
@@ -173,13 +181,20 @@ TEST(SwayScaled, TheWindowIsPaintedAtTheScaleOfItsOutput) {
         EXPECT_TRUE(same_pixels(*shown, *frame_tool_picture(ms, "3600x2160")));
     }
 
-    session.add_output();
-    session.message(
-        {"[app_id=\"" + app_id + "\"]", "move", "container", "to", "output", "HEADLESS-2"});
+    const bool move = GetParam().move;
+    if (move) {
+        session.add_output();
+        session.message(
+            {"[app_id=\"" + app_id + "\"]", "move", "container", "to", "output", "HEADLESS-2"});
+    } else {
+        session.message({"output", "HEADLESS-1", "scale", "1"});
+    }
     window.reset();
-    ASSERT_TRUE(present_until("the window moved and painted at scale 1", *shell, canvas, timeline,
+    ASSERT_TRUE(present_until("the window painted at scale 1", *shell, canvas, timeline,
                               placed_at_scale(1)));
-    ASSERT_GE(window->x, 1920) << "the window is not on HEADLESS-2";
+    if (move) {
+        ASSERT_GE(window->x, 1920) << "the window is not on HEADLESS-2";
+    }
     EXPECT_EQ(window->width, 1800);
     EXPECT_EQ(window->height, 1080);
     SCOPED_TRACE("at 16000 ms, scale 1");
@@ -188,6 +203,13 @@ TEST(SwayScaled, TheWindowIsPaintedAtTheScaleOfItsOutput) {
     const CanvasPtr shown = session.screenshot(window->x, window->y, 1800, 1080, 1);
     EXPECT_TRUE(same_pixels(*shown, *frame_tool_picture(16000)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, SwayScaled,
+                         testing::Values(ToScale1{"MovedToAScale1Output", true},
+                                         ToScale1{"ItsOutputSetToScale1", false}),
+                         [](const testing::TestParamInfo<ToScale1>& info) {
+                             return info.param.name;
+                         });
 
 // The program itself, ended by Escape: held once its window shows pictures (key events),
 // or already held when its window first gets the keyboard (the keys down at enter).
