@@ -11,9 +11,9 @@ int main() {
     try {
         WindowShellPtr window = open_window("Tessaline", 1800, 1080, window_icon_pictures());
         const WindowSize size = window_size(*window);
-        CanvasPtr canvas = create_canvas(static_cast<std::int32_t>(size.width),
-                                         static_cast<std::int32_t>(size.height));
-        run_frame_loop(*window, *canvas, size);
+        CanvasPtr canvas;
+        fit_canvas_to_window(*window, canvas, size);
+        run_frame_loop(*window, canvas, size);
         canvas.reset(); // the canvas goes first, then the window
         close_window(std::move(window));
         return 0;

@@ -82,7 +82,7 @@ Pace run_paced(WindowShell& window, pid_t server, double seconds, Iteration iter
 }
 
 // The frame loop from `start_ms` into the scene.
-Pace run_loop(WindowShell& window, Canvas& canvas, pid_t server, long start_ms, double seconds) {
+Pace run_loop(WindowShell& window, CanvasPtr& canvas, pid_t server, long start_ms, double seconds) {
     SceneTimeline timeline = timeline_started_ago(start_ms);
     return run_paced(window, server, seconds, [&] {
         run_frame_iteration(window, canvas, {1800, 1080}, timeline);
@@ -127,8 +127,8 @@ void compare_depth_30() {
     std::vector<double> rate[2], cpu[2];
     for (int round = 0; round < 3; ++round)
         for (int which = 0; which < 2; ++which) {
-            const Pace pace = which == 0 ? run_loop(*usual, *canvas, usual_server.pid(), 22000, 2.0)
-                                         : run_loop(*deep, *canvas, deep_server.pid(), 22000, 2.0);
+            const Pace pace = which == 0 ? run_loop(*usual, canvas, usual_server.pid(), 22000, 2.0)
+                                         : run_loop(*deep, canvas, deep_server.pid(), 22000, 2.0);
             rate[which].push_back(pace.per_second);
             cpu[which].push_back(pace.own_cpu_ms);
         }
@@ -204,8 +204,8 @@ int main() {
                 WindowShellPtr w = open_window_using(ways[way].use);
                 runs[way][loop].push_back(loop == 0 ? run_bare_loop(*w, *canvas, server.pid(), 2.0)
                                           : loop == 1
-                                              ? run_loop(*w, *canvas, server.pid(), 1000, 2.0)
-                                              : run_loop(*w, *canvas, server.pid(), 22000, 2.0));
+                                              ? run_loop(*w, canvas, server.pid(), 1000, 2.0)
+                                              : run_loop(*w, canvas, server.pid(), 22000, 2.0));
             }
     Loops loops[2];
     for (int way = 0; way < 2; ++way)

@@ -1,5 +1,5 @@
 // Painting one frame of each phase, without the emblem glyph: compare with clearing the
-// canvas once (canvas_bench.cpp).
+// canvas once (canvas_bench.cpp). Whole frames at larger scales: compare with scale 1.
 #include <benchmark/benchmark.h>
 
 #include "app/scene_timeline.h"
@@ -34,5 +34,23 @@ void clear_and_paint_phase(benchmark::State& state) {
     }
 }
 BENCHMARK(clear_and_paint_phase)->ArgName("ms")->Arg(5000)->Arg(25000);
+
+// A whole frame as the frame tool makes it (cleared, then the scene with its emblem) on a
+// canvas at a whole scale: phase 1 with the emblem glyph on screen, and phase 4. Compare
+// each with scale 1 at the same time.
+void paint_frame_at_scale(benchmark::State& state) {
+    const auto elapsed_ms = static_cast<float>(state.range(0));
+    const auto scale = static_cast<std::int32_t>(state.range(1));
+    CanvasPtr canvas = create_canvas(1800, 1080, {scale, 1});
+    for (auto _ : state) {
+        clear_canvas(*canvas, Rgba{255, 255, 255, 255});
+        paint_scene(*canvas, elapsed_ms);
+        benchmark::DoNotOptimize(canvas_pixels(*canvas).data());
+    }
+}
+BENCHMARK(paint_frame_at_scale)
+    ->ArgNames({"ms", "scale"})
+    ->ArgsProduct({{600, 22000}, {1, 2, 4}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

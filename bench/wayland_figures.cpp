@@ -1,8 +1,9 @@
 // The native Wayland window against the X11 window through Xwayland, side by side in one
 // sway session (headless, 60 Hz) at phase 4: pictures per second, and CPU seconds per
 // second of the program's loop, of sway and of Xwayland; then the time from exec to the
-// first picture of the real program with each shell. Runs alternate between the shells,
-// medians of three, so that both meet the same machine.
+// first picture of the real program with each shell. Then the native window on an output
+// of scale 2 (pictures of 3600x2160) against one of scale 1, each in a sway session of its
+// own. Runs alternate, medians of three, so that both sides meet the same machine.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -59,7 +60,7 @@ Load run_phase_4(const SwaySession& session, Shell shell, double seconds) {
     const auto run_for = [&](double span, auto&& each) {
         const double end = monotonic_seconds() + span;
         while (monotonic_seconds() < end) {
-            run_frame_iteration(*window, *canvas, {1800, 1080}, timeline);
+            run_frame_iteration(*window, canvas, {1800, 1080}, timeline);
             each();
         }
     };
@@ -160,5 +161,25 @@ int main() {
                 "CPU %.3f, exec to first picture %.3f\n",
                 native.pictures / x11.pictures, native.program_cpu / x11.program_cpu,
                 native.session_cpu() / x11.session_cpu(), median(first[0]) / median(first[1]));
+
+    // The same phase at output scales 1 and 2, the native window alone.
+    SwaySession scaled({.scale = 2});
+    const SwaySession* at_scale[2] = {&session, &scaled};
+    std::vector<double> pictures[2], program[2], sway[2];
+    for (int round = 0; round < 3; ++round)
+        for (int which = 0; which < 2; ++which) {
+            const Load load = run_phase_4(*at_scale[which], Shell::native, 3.0);
+            pictures[which].push_back(load.pictures);
+            program[which].push_back(load.program_cpu);
+            sway[which].push_back(load.compositor_cpu);
+        }
+    for (int which = 0; which < 2; ++which)
+        std::printf("  native at output scale %d: %6.1f pictures/s; CPU s/s: program %.3f, sway "
+                    "%.3f\n",
+                    which + 1, median(pictures[which]), median(program[which]),
+                    median(sway[which]));
+    std::printf("scale 2 against scale 1: pictures/s %.3f, program CPU %.3f, sway CPU %.3f\n",
+                median(pictures[1]) / median(pictures[0]), median(program[1]) / median(program[0]),
+                median(sway[1]) / median(sway[0]));
     return 0;
 }

@@ -71,41 +71,47 @@ std::vector<Point> outline_points(const Path& path) {
 }
 
 // True when every pixel the shape could touch lies inside the convex cover whose edges these
-// are (see `hides`).
-bool inside_edges(const std::vector<HalfPlane>& edges, const Path& shape) {
+// are (see `hides`). Everything is measured in the canvas's pixels: the cover's edges and the
+// shape's points are scaled to them first (exactly so at scale 1).
+bool inside_edges(const std::vector<HalfPlane>& edges, const Path& shape, CanvasScale scale) {
     // A pixel the shape could touch meets the hull of its points, so it lies within one pixel
     // of that hull in both directions; the rest of the margin is room for the rasteriser's
-    // fixed-point rounding of both outlines.
+    // fixed-point rounding of both outlines. Both are a matter of pixels, whatever the scale.
     constexpr double reach = 1.0 + 1.0 / 16.0;
     constexpr std::array<double, 2> signs{-1.0, 1.0};
+    const double factor = static_cast<double>(scale.numerator) / scale.denominator;
+    const auto pixels = [&](float units) { return units * factor; };
     const std::array<Point, 4> canvas_corners{
         {{0.0f, 0.0f}, {1800.0f, 0.0f}, {0.0f, 1080.0f}, {1800.0f, 1080.0f}}};
     const std::vector<Point> points = outline_points(shape);
-    for (const HalfPlane& edge : edges) {
+    for (const HalfPlane& units : edges) {
+        const HalfPlane edge{units.x * factor, units.y * factor, units.dx * factor,
+                             units.dy * factor};
         // An edge that has the whole canvas on its inside cuts nothing on the canvas: what
         // lies beyond it is off the canvas and shows nowhere.
         bool cuts_canvas = false;
-        for (const Point c : canvas_corners) cuts_canvas |= edge.side(c.x, c.y) < 0;
+        for (const Point c : canvas_corners) cuts_canvas |= edge.side(pixels(c.x), pixels(c.y)) < 0;
         if (!cuts_canvas) continue;
         for (const Point p : points)
             for (const double sx : signs)
                 for (const double sy : signs)
-                    if (edge.side(p.x + sx * reach, p.y + sy * reach) < 0) return false;
+                    if (edge.side(pixels(p.x) + sx * reach, pixels(p.y) + sy * reach) < 0)
+                        return false;
     }
     return true;
 }
 
 } // namespace
 
-bool hides(const Path& cover, const Path& shape) {
+bool hides(const Path& cover, const Path& shape, CanvasScale scale) {
     const auto edges = convex_edges(cover);
-    return edges && inside_edges(*edges, shape);
+    return edges && inside_edges(*edges, shape, scale);
 }
 
 void fill_shapes_not_hidden(Canvas& canvas, std::span<const Shape> shapes, const Path& cover) {
     // The cover's edges once for all the shapes.
     const auto edges = convex_edges(cover);
     for (const Shape& shape : shapes)
-        if (!edges || !inside_edges(*edges, shape.path))
+        if (!edges || !inside_edges(*edges, shape.path, canvas_scale(canvas)))
             fill_solid(canvas, shape.path, shape.colour);
 }

@@ -4,6 +4,8 @@
 #include <cairo.h>
 #include <cmath>
 #include <cwchar>
+#include <limits>
+#include <optional>
 #include <vector>
 
 #include "platform/canvas_internal.h"
@@ -13,8 +15,27 @@ void CanvasDeleter::operator()(Canvas* canvas) const noexcept {
     delete canvas;
 }
 
-CanvasPtr create_canvas(std::int32_t width, std::int32_t height) {
-    if (width <= 0 || height <= 0) throw Failure("cannot create a canvas of that size");
+namespace {
+
+// `units` canvas units in pixels, when that is a whole number that fits.
+std::optional<std::int32_t> whole_pixels(std::int32_t units, CanvasScale scale) {
+    const std::int64_t scaled = std::int64_t{units} * scale.numerator;
+    if (scaled % scale.denominator != 0) return std::nullopt;
+    const std::int64_t pixels = scaled / scale.denominator;
+    if (pixels > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+    return static_cast<std::int32_t>(pixels);
+}
+
+} // namespace
+
+CanvasPtr create_canvas(std::int32_t units_wide, std::int32_t units_high, CanvasScale scale) {
+    if (units_wide <= 0 || units_high <= 0 || scale.numerator <= 0 || scale.denominator <= 0)
+        throw Failure("cannot create a canvas of that size");
+    const auto pixels_wide = whole_pixels(units_wide, scale);
+    const auto pixels_high = whole_pixels(units_high, scale);
+    if (!pixels_wide || !pixels_high)
+        throw Failure("a canvas at that scale would not be whole pixels");
+    const std::int32_t width = *pixels_wide, height = *pixels_high;
     CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
         throw Failure("out of memory creating the canvas");
@@ -27,7 +48,12 @@ CanvasPtr create_canvas(std::int32_t width, std::int32_t height) {
     cairo_set_fill_rule(cr.get(), CAIRO_FILL_RULE_WINDING);
     cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
     cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_DEFAULT);
-    return CanvasPtr(new Canvas{width, height, std::move(surface), std::move(cr)});
+    // Units become pixels here alone; at scale 1 the transform stays the identity.
+    if (scale.numerator != scale.denominator) {
+        const double factor = static_cast<double>(scale.numerator) / scale.denominator;
+        cairo_scale(cr.get(), factor, factor);
+    }
+    return CanvasPtr(new Canvas{width, height, scale, std::move(surface), std::move(cr)});
 }
 
 std::int32_t canvas_width(const Canvas& canvas) {
@@ -35,6 +61,9 @@ std::int32_t canvas_width(const Canvas& canvas) {
 }
 std::int32_t canvas_height(const Canvas& canvas) {
     return canvas.height;
+}
+CanvasScale canvas_scale(const Canvas& canvas) {
+    return canvas.scale;
 }
 
 // Cairo's order for writing an image surface's pixels directly: flush, write, mark dirty.

@@ -25,10 +25,23 @@ struct CanvasDeleter {
 };
 using CanvasPtr = std::unique_ptr<Canvas, CanvasDeleter>;
 
-// Every pixel 0, identity transform, no clip. Throws Failure when it cannot be allocated.
-CanvasPtr create_canvas(std::int32_t width, std::int32_t height);
+// How many pixels a canvas unit spans each way: a whole-number fraction, so that a scale such
+// as 8/3 is exact.
+struct CanvasScale {
+    std::int32_t numerator = 1;
+    std::int32_t denominator = 1;
+    friend bool operator==(const CanvasScale&, const CanvasScale&) = default;
+};
+
+// A canvas `width` x `height` units large, of width x scale by height x scale pixels, both
+// whole. What is painted on it is given in units: a device scale turns them into pixels, so
+// painters never learn the scale. Every pixel 0, no clip. Throws Failure when the size is not
+// whole pixels or the canvas cannot be allocated.
+CanvasPtr create_canvas(std::int32_t width, std::int32_t height, CanvasScale scale = {});
+// The canvas's size in pixels.
 std::int32_t canvas_width(const Canvas& canvas);
 std::int32_t canvas_height(const Canvas& canvas);
+CanvasScale canvas_scale(const Canvas& canvas);
 // Every pixel becomes the colour, with one straight fill.
 void clear_canvas(Canvas& canvas, Rgba colour);
 // width * height words, row by row from the top, each row exactly width words.

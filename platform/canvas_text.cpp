@@ -27,10 +27,13 @@ struct PlacedGlyph {
     Pen64 pen;
 };
 
-std::int64_t to_64ths(float pixels) {
-    if (!std::isfinite(pixels)) throw Failure("the text pen is not at a finite position");
+// A pen coordinate in canvas units, in 1/64 of the canvas's pixels.
+std::int64_t to_64ths(float units, CanvasScale scale) {
+    if (!std::isfinite(units)) throw Failure("the text pen is not at a finite position");
+    // Exact at scale 1; otherwise one rounding, as the canvas's device scale makes.
+    const double pixels = static_cast<double>(units) * scale.numerator / scale.denominator;
     // Far enough out that no glyph reaches back onto the canvas, and clear of overflow.
-    const double clamped = std::clamp(static_cast<double>(pixels), -0x1p40, 0x1p40);
+    const double clamped = std::clamp(pixels, -0x1p40, 0x1p40);
     return static_cast<std::int64_t>(std::nearbyint(clamped * 64.0));
 }
 
@@ -162,11 +165,15 @@ void draw_glyph(Canvas& canvas, FontFace& font, const PlacedGlyph& glyph, std::u
 
 void draw_text(Canvas& canvas, FontFace& font, float pixels_per_em, std::string_view text,
                Point pen, Rgba colour) {
-    // Points at 72 dpi are pixels.
-    const auto size = static_cast<FT_F26Dot6>(std::lround(pixels_per_em * 64.0f));
+    // The glyph is rendered at the canvas's own pixels, its size and pen scaled alike, so
+    // that it is as sharp as the paths around it. Points at 72 dpi are pixels.
+    const CanvasScale scale = canvas_scale(canvas);
+    const double em = static_cast<double>(pixels_per_em) * 64.0 * scale.numerator;
+    const auto size = static_cast<FT_F26Dot6>(std::lround(em / scale.denominator));
     if (FT_Set_Char_Size(font.face.get(), 0, size, 72, 72) != 0)
         throw Failure("cannot set the size of font file " + font.file);
-    const std::vector<PlacedGlyph> run = glyph_run(font, text, {to_64ths(pen.x), to_64ths(pen.y)});
+    const std::vector<PlacedGlyph> run =
+        glyph_run(font, text, {to_64ths(pen.x, scale), to_64ths(pen.y, scale)});
     const std::uint32_t word = pixel_word(colour);
     for (const PlacedGlyph& glyph : run) draw_glyph(canvas, font, glyph, word);
 }

@@ -57,6 +57,13 @@ WindowSize window_size(const WindowShell& shell) {
     return with_shell(shell, [](const auto& s) { return window_size(s); });
 }
 
+std::int32_t window_scale(const WindowShell& shell) {
+    // The X11 shell paints one pixel per window pixel.
+    if (const auto* chosen = std::get_if<wayland::WindowShellPtr>(&shell.shell))
+        return window_scale(**chosen);
+    return 1;
+}
+
 bool is_key_held(const WindowShell& shell, unsigned long keysym) {
     return with_shell(shell, [&](const auto& s) { return is_key_held(s, keysym); });
 }

@@ -39,13 +39,20 @@ WindowShellPtr open_window(const char* title, unsigned long width, unsigned long
 // The window's client size: the requested one right after opening.
 WindowSize window_size(const WindowShell& shell);
 
+// The whole number of pixels per window pixel, each way, that pictures are best painted at:
+// on Wayland the highest scale of the outputs the window is on (1 while it is on none), so
+// it changes when the window moves to another output; always 1 on X11.
+std::int32_t window_scale(const WindowShell& shell);
+
 // True while the key table records the key (an X keysym) as pressed.
 bool is_key_held(const WindowShell& shell, unsigned long keysym);
 
 // Waits out the rest of the 4 ms update limit (on Wayland also the compositor's frame
 // callback for the previous picture), copies the pixels into the window (on X11 stretched
-// to its size, nearest pixel), then handles the events queued at that moment. Throws
-// Failure when the pixels are too few or the window's image cannot be rebuilt.
+// to its size, nearest pixel; on Wayland a picture of s times the window's size both ways is
+// shown at buffer scale s), then handles the events queued at that moment. Throws Failure
+// when the pixels are too few, the window's image cannot be rebuilt, or a Wayland picture
+// is no whole scale of the window.
 void show_pixels(WindowShell& shell, std::span<const std::uint32_t> pixels, std::size_t width,
                  std::size_t height);
 

@@ -125,3 +125,41 @@ TEST(Shrink, RefusesToGrow) {
 }
 
 } // namespace
+
+// A scaled canvas has the scale's pixels for each unit, and only whole ones.
+struct ScaledSize {
+    std::int32_t units_wide, units_high;
+    CanvasScale scale;
+    std::int32_t width, height; // 0: refused
+};
+class ScaledCanvas : public testing::TestWithParam<ScaledSize> {};
+
+TEST_P(ScaledCanvas, HasWholePixelsOrIsRefused) {
+    const ScaledSize& size = GetParam();
+    if (size.width == 0) {
+        EXPECT_THROW(create_canvas(size.units_wide, size.units_high, size.scale), Failure);
+        return;
+    }
+    const CanvasPtr canvas = create_canvas(size.units_wide, size.units_high, size.scale);
+    EXPECT_EQ(canvas_width(*canvas), size.width);
+    EXPECT_EQ(canvas_height(*canvas), size.height);
+    EXPECT_EQ(canvas_scale(*canvas), size.scale);
+    EXPECT_EQ(canvas_pixels(*canvas).size(),
+              static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ScaledCanvas,
+    testing::Values(ScaledSize{1800, 1080, {}, 1800, 1080},
+                    ScaledSize{1800, 1080, {2, 1}, 3600, 2160},
+                    ScaledSize{1800, 1080, {8, 3}, 4800, 2880}, ScaledSize{30, 18, {4, 2}, 60, 36},
+                    // 1801 × 8 / 3 is not whole.
+                    ScaledSize{1801, 1080, {8, 3}, 0, 0}, ScaledSize{1800, 1081, {8, 3}, 0, 0},
+                    ScaledSize{1800, 1080, {0, 1}, 0, 0}, ScaledSize{1800, 1080, {1, 0}, 0, 0},
+                    ScaledSize{1800, 1080, {-2, -1}, 0, 0},
+                    // Beyond 32-bit pixel counts.
+                    ScaledSize{1800, 1080, {2'000'000, 1}, 0, 0}));
+
+TEST(ScaledCanvas, AnUnscaledCanvasHasScaleOne) {
+    EXPECT_EQ(canvas_scale(*create_canvas(16, 16)), (CanvasScale{1, 1}));
+}

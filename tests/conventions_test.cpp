@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -258,3 +259,32 @@ TEST(StarFill, IsSolidWithinItsBoundingBox) {
 }
 
 } // namespace
+
+// The scale that paints the picture at a size: 5:3, from 1800 x 1080 to four times that, both
+// sides whole; in lowest terms.
+struct SizeScale {
+    std::int64_t width, height;
+    std::optional<CanvasScale> scale;
+};
+class PictureScale : public testing::TestWithParam<SizeScale> {};
+
+TEST_P(PictureScale, FillsTheSizeExactly) {
+    const auto scale = picture_scale(GetParam().width, GetParam().height);
+    EXPECT_EQ(scale, GetParam().scale);
+    if (scale) {
+        EXPECT_EQ(1800 * scale->numerator, GetParam().width * scale->denominator);
+        EXPECT_EQ(1080 * scale->numerator, GetParam().height * scale->denominator);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, PictureScale,
+    testing::Values(
+        SizeScale{1800, 1080, CanvasScale{1, 1}}, SizeScale{3600, 2160, CanvasScale{2, 1}},
+        SizeScale{4800, 2880, CanvasScale{8, 3}}, SizeScale{2700, 1620, CanvasScale{3, 2}},
+        SizeScale{7200, 4320, CanvasScale{4, 1}}, SizeScale{1805, 1083, CanvasScale{361, 360}},
+        // Beyond four times, below once, another shape, or no whole height.
+        SizeScale{7205, 4323, std::nullopt}, SizeScale{900, 540, std::nullopt},
+        SizeScale{3600, std::int64_t{1} << 62, std::nullopt}, SizeScale{3840, 2160, std::nullopt},
+        SizeScale{3600, 2161, std::nullopt}, SizeScale{1801, 1080, std::nullopt},
+        SizeScale{0, 0, std::nullopt}));

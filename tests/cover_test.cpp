@@ -109,11 +109,43 @@ INSTANTIATE_TEST_SUITE_P(
                rectangle_path(690, 1010 - 2 * margin + hair, 10, 10), false}),
     [](const auto& info) { return info.param.name; });
 
+// On a larger canvas the margin is the same in pixels, so less in canvas units: a shape that
+// far inside, a hair more or less, is hidden or not.
+struct ScaledMargin {
+    std::string name;
+    CanvasScale scale;
+};
+class HidesAtAScale : public testing::TestWithParam<ScaledMargin> {};
+
+TEST_P(HidesAtAScale, TheMarginIsInThePixelsOfTheCanvas) {
+    const CanvasScale s = GetParam().scale;
+    const double k = static_cast<double>(s.numerator) / s.denominator;
+    const auto units = [&](float pixels) { return static_cast<float>(pixels / k); };
+    const Path square = rectangle_path(100, 100, 400, 400);
+    for (const float side : {-1.0f, 1.0f}) {
+        SCOPED_TRACE(side < 0 ? "hidden" : "not hidden");
+        // A hair in pixels, either side of the margin.
+        const float inside = units(margin - side * hair);
+        EXPECT_EQ(hides(square, rectangle_path(100 + inside, 200, 50, 50), s), side < 0);
+        EXPECT_EQ(hides(square, rectangle_path(450 - inside, 200, 50, 50), s), side < 0);
+        EXPECT_EQ(hides(square, rectangle_path(200, 100 + inside, 50, 50), s), side < 0);
+        EXPECT_EQ(hides(square, rectangle_path(200, 450 - inside, 50, 50), s), side < 0);
+        EXPECT_EQ(hides(chevron_path(100, 540), rectangle_path(690, 60 + 2 * inside, 10, 10), s),
+                  side < 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, HidesAtAScale,
+                         testing::Values(ScaledMargin{"Two", {2, 1}},
+                                         ScaledMargin{"EightThirds", {8, 3}},
+                                         ScaledMargin{"Four", {4, 1}}),
+                         [](const auto& info) { return info.param.name; });
+
 // Which of the progress flag's shapes the star chevron at x hides, as a string of 0 and 1.
-std::string hidden_under(float x) {
+std::string hidden_under(float x, CanvasScale scale = {}) {
     std::string mask;
     for (const Shape& shape : progress_flag_shapes())
-        mask += hides(star_chevron_outline(x), shape.path) ? '1' : '0';
+        mask += hides(star_chevron_outline(x), shape.path, scale) ? '1' : '0';
     return mask;
 }
 
@@ -176,23 +208,34 @@ void paint_without_skipping(Canvas& canvas, float elapsed_ms) {
     paint_walker(canvas, pose, {0x14, 0x00, 0xF0, 255}, 1125.0f, walker_y_at(scroll), 30.0f);
 }
 
-// Every 25 ms through the star entry and two pose cycles of the walker ring, and at each
-// millisecond where the star chevron starts to hide another shape and the one before it,
-// when that shape's edge is closest to the chevron's.
-std::vector<int> times_to_compare() {
+// Every `step` ms through the star entry and two pose cycles of the walker ring, and at each
+// millisecond where the star chevron starts to hide another shape at that scale and the one
+// before it, when that shape's edge is closest to the chevron's.
+std::vector<int> times_to_compare(CanvasScale scale, int step) {
     std::set<int> times;
-    for (int ms = 18025; ms <= 22800; ms += 25) times.insert(ms);
+    for (int ms = 18025; ms <= 22800; ms += step) times.insert(ms);
     for (int ms = 18001; ms <= 19800; ++ms)
-        if (hidden_under(std::min(scroll_at(ms) - 9900.0f, 0.0f)) !=
-            hidden_under(std::min(scroll_at(ms - 1) - 9900.0f, 0.0f)))
+        if (hidden_under(std::min(scroll_at(ms) - 9900.0f, 0.0f), scale) !=
+            hidden_under(std::min(scroll_at(ms - 1) - 9900.0f, 0.0f), scale))
             times.insert({ms - 1, ms});
     return {times.begin(), times.end()};
 }
 
-TEST(PaintOnlyWhatShows, FramesEqualFramesPaintedInFull) {
-    const std::vector<int> times = times_to_compare();
-    ASSERT_GT(times.size(), 200u) << "the hidden shapes change as the chevron slides in";
-    CanvasPtr skipped = create_canvas(1800, 1080), full = create_canvas(1800, 1080);
+// At scale 1 every 25 ms; the larger canvases every 100 ms, as they take longer to paint.
+struct ScaledTimes {
+    std::string name;
+    CanvasScale scale;
+    int step;
+};
+class PaintOnlyWhatShows : public testing::TestWithParam<ScaledTimes> {};
+
+TEST_P(PaintOnlyWhatShows, FramesEqualFramesPaintedInFull) {
+    const CanvasScale scale = GetParam().scale;
+    const std::vector<int> times = times_to_compare(scale, GetParam().step);
+    ASSERT_GT(times.size(), 4800u / GetParam().step + 10)
+        << "the hidden shapes change as the chevron slides in";
+    CanvasPtr skipped = create_canvas(1800, 1080, scale), full = create_canvas(1800, 1080, scale);
+    const int width = canvas_width(*full);
     for (const int ms : times) {
         clear_canvas(*skipped, white);
         paint_scene(*skipped, static_cast<float>(ms));
@@ -200,10 +243,16 @@ TEST(PaintOnlyWhatShows, FramesEqualFramesPaintedInFull) {
         paint_without_skipping(*full, static_cast<float>(ms));
         const auto a = canvas_pixels(*skipped), b = canvas_pixels(*full);
         const auto [at, _] = std::mismatch(a.begin(), a.end(), b.begin());
-        ASSERT_EQ(at, a.end()) << "at " << ms << " ms, pixel " << (at - a.begin()) % 1800 << ", "
-                               << (at - a.begin()) / 1800 << " is " << hex_word(*at)
+        ASSERT_EQ(at, a.end()) << "at " << ms << " ms, pixel " << (at - a.begin()) % width << ", "
+                               << (at - a.begin()) / width << " is " << hex_word(*at)
                                << " painted in full " << hex_word(b[at - a.begin()]);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Scales, PaintOnlyWhatShows,
+                         testing::Values(ScaledTimes{"One", {1, 1}, 25},
+                                         ScaledTimes{"Two", {2, 1}, 100},
+                                         ScaledTimes{"EightThirds", {8, 3}, 100}),
+                         [](const auto& info) { return info.param.name; });
 
 } // namespace

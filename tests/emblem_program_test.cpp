@@ -63,7 +63,7 @@ TEST_P(FrameLoopInEachPhase, ShowsTheSceneAtThatTime) {
     const int elapsed_ms = GetParam();
     SceneTimeline timeline{{1'000'000, 0}, 0.0f};
     const WallInstant now = instant_after(timeline.start, elapsed_ms);
-    ASSERT_TRUE(run_frame_iteration(*window, *canvas, {1800, 1080}, timeline, &now));
+    ASSERT_TRUE(run_frame_iteration(*window, canvas, {1800, 1080}, timeline, &now));
     sync_window(*window);
 
     XClient client;

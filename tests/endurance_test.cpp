@@ -67,7 +67,7 @@ TEST_P(EnduranceTest, NoDescriptorOrMemoryGrowth) {
     double rss_after_warm_up = 0;
     for (long i = 0; i < frames; ++i) {
         const WallInstant now = instant_after(start, elapsed_ms);
-        ASSERT_TRUE(run_frame_iteration(*window, *canvas, {1800, 1080}, timeline, &now));
+        ASSERT_TRUE(run_frame_iteration(*window, canvas, {1800, 1080}, timeline, &now));
         ASSERT_EQ(timeline.scroll, scroll_at(static_cast<float>(elapsed_ms))) << "not painted";
         elapsed_ms += 4;
         // Phases last seconds; the run stays in its phase by starting the phase again.

@@ -28,7 +28,7 @@ class FrameLoopTest : public testing::Test {
     // One iteration, with the real-time clock reading `elapsed_ms` after the start.
     bool iterate_at(int elapsed_ms) {
         const WallInstant now = instant_after(timeline.start, elapsed_ms);
-        return run_frame_iteration(*window, *canvas, {1800, 1080}, timeline, &now);
+        return run_frame_iteration(*window, canvas, {1800, 1080}, timeline, &now);
     }
 
     // The window's pixels as the X server holds them.

@@ -43,6 +43,14 @@ const std::string all_usage =
     "       tessaline-frame [--force] [--size WxH] [--jobs N] --from MS --to MS --fps N --webp "
     "OUT.webp\n";
 
+// What a refused --size says before the usage.
+std::string size_refusal(const std::string& size) {
+    return "--size must be 1800x1080 divided by a whole number, such as 900x540 or 450x270, or "
+           "1800x1080 times a scale up to 4 with both sides whole, such as 3600x2160 or "
+           "4800x2880, not \"" +
+           size + "\"";
+}
+
 bool one_line(const std::string& text) {
     return std::count(text.begin(), text.end(), '\n') == 1 && text.back() == '\n';
 }
@@ -174,14 +182,25 @@ INSTANTIATE_TEST_SUITE_P(
                      {"18446744073709551616", "OUT"},
                      "ELAPSED_MS 18446744073709551616 is too large"},
         BadArguments{"EmptyOutput", {"5000", ""}, "OUT.png is empty"},
-        BadArguments{"SizeNotAWholeFraction",
-                     {"--size", "500x300", "5000", "OUT"},
-                     "--size must be 1800x1080 divided by a whole number, such as 900x540 or "
-                     "450x270, not \"500x300\""},
-        BadArguments{"SizeOtherShape",
-                     {"--size=900x270", "5000", "OUT"},
-                     "--size must be 1800x1080 divided by a whole number, such as 900x540 or "
-                     "450x270, not \"900x270\""},
+        BadArguments{
+            "SizeNotAWholeFraction", {"--size", "500x300", "5000", "OUT"}, size_refusal("500x300")},
+        BadArguments{"SizeOtherShape", {"--size=900x270", "5000", "OUT"}, size_refusal("900x270")},
+        // Larger: the 5:3 shape, up to four times, both sides whole.
+        BadArguments{"SizeFor4KVideoUnpadded",
+                     {"--size", "3840x2160", "5000", "OUT"},
+                     size_refusal("3840x2160")},
+        BadArguments{"SizeBeyondFourTimes",
+                     {"--size", "7205x4323", "5000", "OUT"},
+                     size_refusal("7205x4323")},
+        BadArguments{"SizeLargerNotWhole",
+                     {"--size", "1801x1081", "5000", "OUT"},
+                     size_refusal("1801x1081")},
+        BadArguments{"SizeLargerOtherShape",
+                     {"--size", "3600x2000", "5000", "OUT"},
+                     size_refusal("3600x2000")},
+        BadArguments{"SizeOverflowing",
+                     {"--size", "18446744073709551616x18446744073709551616", "5000", "OUT"},
+                     size_refusal("18446744073709551616x18446744073709551616")},
         BadArguments{"ForceWithValue", {"--force=yes", "5000", "OUT"}, "--force takes no value"},
         BadArguments{
             "UnknownOption", {"--frobnicate", "5000", "OUT"}, "unknown option --frobnicate"}),
@@ -492,6 +511,76 @@ TEST_F(FrameTool, SizeAveragesBlocksOfTheCanvas) {
                               to.size_bytes()),
               0);
 }
+
+// Larger than the canvas, the picture is painted at that scale, not stretched: the single
+// frame is the scene painted at the scale, and a sequence on two workers, its raw stream
+// and its animation hold exactly the single frames.
+struct ScaledOutput {
+    std::string name;
+    std::string size;
+    CanvasScale scale;
+};
+class FrameToolScaled : public FrameTool, public testing::WithParamInterface<ScaledOutput> {};
+
+TEST_P(FrameToolScaled, PaintsAtTheScaleInEveryOutput) {
+    const std::string size = GetParam().size;
+    const std::vector<std::uint64_t> times{14350, 14400};
+    std::vector<CanvasPtr> singles;
+    for (const std::uint64_t ms : times) {
+        const fs::path png = dir / ("single-" + std::to_string(ms) + ".png");
+        const Outcome outcome = run_tool({"--size", size, std::to_string(ms), png.string()});
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.err, "");
+        singles.push_back(read_png(png.string()));
+        const CanvasPtr want = scene_at(static_cast<float>(ms), GetParam().scale);
+        ASSERT_EQ(canvas_width(*singles.back()), canvas_width(*want));
+        ASSERT_EQ(canvas_height(*singles.back()), canvas_height(*want));
+        EXPECT_TRUE(std::ranges::equal(canvas_pixels(*singles.back()), canvas_pixels(*want)))
+            << "the frame at " << ms << " ms is not the scene painted at " << size;
+    }
+
+    const std::vector<std::string> range{"--size", size,    "--from", "14350",  "--to",
+                                         "14400",  "--fps", "20",     "--jobs", "2"};
+    auto run = [&](const std::vector<std::string>& output) {
+        std::vector<std::string> args = range;
+        args.insert(args.end(), output.begin(), output.end());
+        return run_tool(args);
+    };
+    const fs::path frames = dir / "frames";
+    const Outcome files = run({"--out", frames.string()});
+    ASSERT_EQ(files.status, 0) << files.err;
+    const std::vector<std::string> names{"frame-000000.png", "frame-000001.png"};
+    ASSERT_EQ(entries(frames), names);
+    for (std::size_t k = 0; k < times.size(); ++k)
+        EXPECT_TRUE(read_file(frames / names[k]) ==
+                    read_file(dir / ("single-" + std::to_string(times[k]) + ".png")))
+            << "frame " << k;
+
+    const Outcome raw = run({"--raw"});
+    ASSERT_EQ(raw.status, 0) << raw.err;
+    const std::size_t frame_bytes = canvas_pixels(*singles[0]).size_bytes();
+    ASSERT_EQ(raw.out.size(), times.size() * frame_bytes);
+    for (std::size_t k = 0; k < times.size(); ++k)
+        EXPECT_EQ(raw.out.compare(k * frame_bytes, frame_bytes,
+                                  reinterpret_cast<const char*>(canvas_pixels(*singles[k]).data()),
+                                  frame_bytes),
+                  0)
+            << "raw frame " << k;
+
+    const fs::path webp = dir / "scaled.webp";
+    const Outcome animation = run({"--webp", webp.string()});
+    ASSERT_EQ(animation.status, 0) << animation.err;
+    const std::vector<WebpFrame> decoded = decode_webp(read_file(webp));
+    ASSERT_EQ(decoded.size(), times.size());
+    for (std::size_t k = 0; k < times.size(); ++k)
+        EXPECT_TRUE(std::ranges::equal(decoded[k].pixels, canvas_pixels(*singles[k])))
+            << "animation frame " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FrameToolScaled,
+                         testing::Values(ScaledOutput{"For4KVideo", "3600x2160", {2, 1}},
+                                         ScaledOutput{"EightThirds", "4800x2880", {8, 3}}),
+                         [](const auto& info) { return info.param.name; });
 
 // Frames are shared out among workers, yet the files and the raw stream are exactly those
 // of one worker, frame for frame and in order.

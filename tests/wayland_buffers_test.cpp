@@ -91,4 +91,38 @@ TEST(WaylandPresentation, OnlyAChangedPictureIsSent) {
     EXPECT_EQ(compositor.pictures(), 2) << "the changed picture was not sent";
 }
 
+// A new buffer scale: pictures of the new size go into buffers of that size; a buffer of the
+// old size is dropped once free, and one the compositor still reads is kept until then.
+TEST(WaylandBuffers, ANewSizeTakesBuffersOfThatSizeAndDropsTheOldOnesOnceFree) {
+    TinyCompositor compositor(TINY_COMPOSITOR, "hold");
+    const std::string path = compositor.runtime_dir() + "/" + compositor.socket();
+    const Owned<wl_display> display(wl_display_connect(path.c_str()));
+    ASSERT_TRUE(display) << "cannot connect to " << path;
+    Globals globals;
+    bind_globals(display.get(), globals);
+
+    BufferPool pool{2, 1, {}};
+    ShmBuffer& busy = free_buffer(pool, globals.shm.get());
+    fill_buffer(busy, std::vector<std::uint32_t>{1, 2});
+    (void)free_buffer(pool, globals.shm.get()); // a second one, left free
+    ASSERT_EQ(pool.buffers.size(), 2u);
+
+    pool.width = 4;
+    pool.height = 2;
+    ShmBuffer& bigger = free_buffer(pool, globals.shm.get());
+    EXPECT_EQ(bigger.width, 4u);
+    EXPECT_EQ(bigger.height, 2u);
+    EXPECT_EQ(bigger.pixels.size, 4u * 4 * 2);
+    ASSERT_EQ(pool.buffers.size(), 2u) << "the free old one is dropped, the busy one kept";
+    EXPECT_EQ(pool.buffers[0].get(), &busy);
+    fill_buffer(bigger, std::vector<std::uint32_t>(8, 7));
+
+    buffer_released(busy);
+    ShmBuffer& next = free_buffer(pool, globals.shm.get());
+    EXPECT_EQ(next.width, 4u) << "a buffer of the old size was handed out";
+    ASSERT_EQ(pool.buffers.size(), 2u) << "the released old one is dropped";
+    EXPECT_EQ(&next, pool.buffers[1].get());
+    EXPECT_GE(wl_display_roundtrip(display.get()), 0);
+}
+
 } // namespace

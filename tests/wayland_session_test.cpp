@@ -66,7 +66,7 @@ TEST_F(WaylandSession, TheFrameLoopShowsTheFramesAndGoesOnAfterTheCloseRequest) 
     // The star entry needs no font, so the picture depends on nothing of this machine's.
     SceneTimeline timeline = timeline_started_ago(20000);
     XWindowAttributes attributes{};
-    ASSERT_TRUE(present_until("the compositor to show the window", *shell, *canvas, timeline, [&] {
+    ASSERT_TRUE(present_until("the compositor to show the window", *shell, canvas, timeline, [&] {
         return XGetWindowAttributes(client.display(), window, &attributes) &&
                attributes.map_state == IsViewable;
     }));
@@ -78,18 +78,18 @@ TEST_F(WaylandSession, TheFrameLoopShowsTheFramesAndGoesOnAfterTheCloseRequest) 
     EXPECT_EQ(hints.min_width, 1800);
     EXPECT_EQ(hints.max_height, 1080);
 
-    ASSERT_TRUE(present_next_frame(*shell, *canvas, timeline));
+    ASSERT_TRUE(present_next_frame(*shell, canvas, timeline));
     EXPECT_EQ(pixels_unlike_the_frame_tool(picture(window), shown_ms(timeline)), 0u);
 
     // The request arrives with the events of a presentation; the loop goes on, and each
     // picture after it, taken from the window at two times, is the frame of its own time.
     client.request_close(window);
-    ASSERT_TRUE(present_until("the close request", *shell, *canvas, timeline,
+    ASSERT_TRUE(present_until("the close request", *shell, canvas, timeline,
                               [&] { return close_requested(*shell); }));
-    ASSERT_TRUE(present_next_frame(*shell, *canvas, timeline));
+    ASSERT_TRUE(present_next_frame(*shell, canvas, timeline));
     const long first_ms = shown_ms(timeline);
     const std::vector<unsigned long> first = picture(window);
-    ASSERT_TRUE(present_until("300 ms more of the animation", *shell, *canvas, timeline,
+    ASSERT_TRUE(present_until("300 ms more of the animation", *shell, canvas, timeline,
                               [&] { return shown_ms(timeline) >= first_ms + 300; }));
     const std::vector<unsigned long> second = picture(window);
     EXPECT_EQ(pixels_unlike_the_frame_tool(first, first_ms), 0u) << "at " << first_ms << " ms";

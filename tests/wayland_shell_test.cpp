@@ -29,11 +29,12 @@ using namespace std::chrono_literals;
 // The desktop entry's id, which docks match to the installed icon.
 const std::string app_id = "org.example.tessaline";
 
-// tessaline-frame's picture at `elapsed_ms`.
-CanvasPtr frame_tool_picture(long elapsed_ms) {
+// tessaline-frame's picture at `elapsed_ms`, of `size` ("WxH") pixels.
+CanvasPtr frame_tool_picture(long elapsed_ms, const std::string& size = "1800x1080") {
     TempDir folder("tessaline-wayland-frame");
     const std::string png = (folder.path() / "frame.png").string();
-    ChildProcess tool = start_process({TESSALINE_FRAME_BINARY, std::to_string(elapsed_ms), png});
+    ChildProcess tool =
+        start_process({TESSALINE_FRAME_BINARY, "--size", size, std::to_string(elapsed_ms), png});
     const auto status = wait_process(tool, 30s);
     kill_process(tool);
     if (status != 0) {
@@ -60,7 +61,7 @@ testing::AssertionResult same_pixels(const Canvas& shown, const Canvas& expected
 
 // Presents the frame of `elapsed_ms` after the timeline's start through the real loop, and
 // waits until the compositor has taken it.
-testing::AssertionResult present_at(WindowShell& shell, Canvas& canvas, SceneTimeline& timeline,
+testing::AssertionResult present_at(WindowShell& shell, CanvasPtr& canvas, SceneTimeline& timeline,
                                     long elapsed_ms) {
     const WallInstant now = instant_after(timeline.start, elapsed_ms);
     const double point = last_pacing_point(shell);
@@ -109,12 +110,12 @@ class SwayShell : public testing::Test {
 TEST_F(SwayShell, TheWindowIsNativeAndFloatsAtItsSizeShowingTheFramesOfItsTimes) {
     session.enter();
     WindowShellPtr shell = open_window("Tessaline", 1800, 1080);
-    CanvasPtr canvas = create_canvas(1800, 1080);
+    CanvasPtr canvas;
     SceneTimeline timeline = start_scene_timeline();
     // sway places a new window in steps, each waiting for the client's answer: the loop runs
     // (and answers) until two readings of the tree in a row agree.
     std::optional<SwayWindow> window, before;
-    ASSERT_TRUE(present_until("sway to place the window", *shell, *canvas, timeline, [&] {
+    ASSERT_TRUE(present_until("sway to place the window", *shell, canvas, timeline, [&] {
         before = std::move(window);
         window.reset();
         for (SwayWindow& each : session.windows())
@@ -132,11 +133,83 @@ TEST_F(SwayShell, TheWindowIsNativeAndFloatsAtItsSizeShowingTheFramesOfItsTimes)
 
     for (const long ms : {5000L, 16000L, 20000L, 23000L}) {
         SCOPED_TRACE("at " + std::to_string(ms) + " ms");
-        ASSERT_TRUE(present_at(*shell, *canvas, timeline, ms));
+        ASSERT_TRUE(present_at(*shell, canvas, timeline, ms));
         const CanvasPtr shown = session.screenshot(window->x, window->y, 1800, 1080);
         EXPECT_TRUE(same_pixels(*shown, *frame_tool_picture(ms)));
     }
 }
+
+// How the window comes to be on scale 1 only: moved to another output (the surface leaves
+// the first and enters the second), or its output's scale changed (a new scale, then done).
+struct ToScale1 {
+    const char* name;
+    bool move;
+};
+
+class SwayScaled : public testing::TestWithParam<ToScale1> {};
+
+// The window on an output of scale 2 is painted at twice its size, and handed over at buffer
+// scale 2: sway shows tessaline-frame's 3600x2160 picture in the window's 1800x1080 logical
+// pixels. On scale 1 only, it is painted at 1800x1080 again.
+TEST_P(SwayScaled, TheWindowIsPaintedAtTheScaleOfItsOutput) {
+    SwaySession session({.scale = 2});
+    session.enter();
+    WindowShellPtr shell = open_window("Tessaline", 1800, 1080);
+    CanvasPtr canvas;
+    SceneTimeline timeline = start_scene_timeline();
+    // The output's scale is known once the surface has entered it, after its first picture.
+    std::optional<SwayWindow> window, before;
+    const auto placed_at_scale = [&](int scale) {
+        return [&, scale] {
+            before = std::move(window);
+            window.reset();
+            for (SwayWindow& each : session.windows())
+                if (each.name == "Tessaline") window = std::move(each);
+            return window && window == before && canvas_scale(*canvas).numerator == scale;
+        };
+    };
+    ASSERT_TRUE(present_until("the window placed and painted at scale 2", *shell, canvas, timeline,
+                              placed_at_scale(2)));
+    EXPECT_EQ(window_scale(*shell), 2);
+    EXPECT_EQ(window->width, 1800) << "the window's logical size changed";
+    EXPECT_EQ(window->height, 1080);
+    for (const long ms : {5000L, 20000L}) {
+        SCOPED_TRACE("at " + std::to_string(ms) + " ms, scale 2");
+        ASSERT_TRUE(present_at(*shell, canvas, timeline, ms));
+        EXPECT_EQ(canvas_width(*canvas), 3600);
+        const CanvasPtr shown = session.screenshot(window->x, window->y, 1800, 1080, 2);
+        EXPECT_TRUE(same_pixels(*shown, *frame_tool_picture(ms, "3600x2160")));
+    }
+
+    const bool move = GetParam().move;
+    if (move) {
+        session.add_output();
+        session.message(
+            {"[app_id=\"" + app_id + "\"]", "move", "container", "to", "output", "HEADLESS-2"});
+    } else {
+        session.message({"output", "HEADLESS-1", "scale", "1"});
+    }
+    window.reset();
+    ASSERT_TRUE(present_until("the window painted at scale 1", *shell, canvas, timeline,
+                              placed_at_scale(1)));
+    if (move) {
+        ASSERT_GE(window->x, 1920) << "the window is not on HEADLESS-2";
+    }
+    EXPECT_EQ(window->width, 1800);
+    EXPECT_EQ(window->height, 1080);
+    SCOPED_TRACE("at 16000 ms, scale 1");
+    ASSERT_TRUE(present_at(*shell, canvas, timeline, 16000));
+    EXPECT_EQ(canvas_width(*canvas), 1800);
+    const CanvasPtr shown = session.screenshot(window->x, window->y, 1800, 1080, 1);
+    EXPECT_TRUE(same_pixels(*shown, *frame_tool_picture(16000)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SwayScaled,
+                         testing::Values(ToScale1{"MovedToAScale1Output", true},
+                                         ToScale1{"ItsOutputSetToScale1", false}),
+                         [](const testing::TestParamInfo<ToScale1>& info) {
+                             return info.param.name;
+                         });
 
 // The program itself, ended by Escape: held once its window shows pictures (key events),
 // or already held when its window first gets the keyboard (the keys down at enter).
@@ -236,11 +309,11 @@ TEST(WestonNative, LibdecorFramesThePicture) {
     WestonSession session(WestonClients::native);
     change_environment(session.client_environment());
     WindowShellPtr shell = open_window("Tessaline", 1800, 1080);
-    CanvasPtr canvas = create_canvas(1800, 1080);
+    CanvasPtr canvas;
     SceneTimeline timeline = start_scene_timeline();
-    ASSERT_TRUE(present_at(*shell, *canvas, timeline, 20000));
+    ASSERT_TRUE(present_at(*shell, canvas, timeline, 20000));
     // Another picture, so that the first has surely reached the output.
-    ASSERT_TRUE(present_at(*shell, *canvas, timeline, 20001));
+    ASSERT_TRUE(present_at(*shell, canvas, timeline, 20001));
     TempDir folder("tessaline-weston-shot");
     const CanvasPtr output = read_png(session.screenshot(folder.path().string()));
     const CanvasPtr expected = frame_tool_picture(20001);

@@ -216,13 +216,13 @@ TEST(UnderWindowManagerOnASmallScreen, ShowsTheFrameStretchedToTheWindow) {
     // The star entry needs no font.
     SceneTimeline timeline = timeline_started_ago(20000);
     XWindowAttributes attributes{};
-    ASSERT_TRUE(present_until("openbox to show the window", *shell, *canvas, timeline, [&] {
+    ASSERT_TRUE(present_until("openbox to show the window", *shell, canvas, timeline, [&] {
         return XGetWindowAttributes(d, window, &attributes) && attributes.map_state == IsViewable;
     }));
     // One presentation handles any structure change the mapping brought, the next shows the
     // picture at the window's size.
-    ASSERT_TRUE(present_next_frame(*shell, *canvas, timeline));
-    ASSERT_TRUE(present_next_frame(*shell, *canvas, timeline));
+    ASSERT_TRUE(present_next_frame(*shell, canvas, timeline));
+    ASSERT_TRUE(present_next_frame(*shell, canvas, timeline));
 
     // The frame (the manager's parent window) starts at the screen's top-left corner.
     ::Window root = 0, parent = 0, *children = nullptr;

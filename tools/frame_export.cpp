@@ -159,7 +159,7 @@ void run_sequence(const FrameRequest& request) {
 } // namespace
 
 FrameRenderer make_frame_renderer(PictureSize size) {
-    FrameRenderer renderer{size, create_canvas(1800, 1080), nullptr};
+    FrameRenderer renderer{size, create_canvas(1800, 1080, size.scale), nullptr};
     if (size.factor != 1) renderer.small = create_canvas(size.width, size.height);
     return renderer;
 }

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <system_error>
 
+#include "paint/conventions.h"
+
 namespace {
 
 // The command line as written, before any value is checked: each option's value as given
@@ -151,16 +153,28 @@ Scanned scan(const std::vector<std::string_view>& args) {
     return s;
 }
 
+// Up to 1800 x 1080, the picture shrunk by a whole factor; above, painted at a larger scale.
 std::optional<PictureSize> parse_size(std::string_view text) {
     const std::size_t x = text.find('x');
     if (x == std::string_view::npos) return std::nullopt;
     std::uint64_t width = 0, height = 0;
     if (parse_whole(text.substr(0, x), width) != Whole::ok ||
-        parse_whole(text.substr(x + 1), height) != Whole::ok || width == 0 || height == 0 ||
-        width > 1800 || 1800 % width != 0 || height * (1800 / width) != 1080)
+        parse_whole(text.substr(x + 1), height) != Whole::ok || width == 0 || height == 0)
         return std::nullopt;
-    return PictureSize{static_cast<std::int32_t>(width), static_cast<std::int32_t>(height),
-                       static_cast<std::int32_t>(1800 / width)};
+    if (width > 1800) {
+        // Far beyond the largest scale, and small enough for signed arithmetic.
+        if (width > 1'000'000 || height > 1'000'000) return std::nullopt;
+        const auto scale =
+            picture_scale(static_cast<std::int64_t>(width), static_cast<std::int64_t>(height));
+        if (!scale) return std::nullopt;
+        return PictureSize{static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), 1,
+                           *scale};
+    }
+    if (1800 % width != 0 || height * (1800 / width) != 1080) return std::nullopt;
+    return PictureSize{static_cast<std::int32_t>(width),
+                       static_cast<std::int32_t>(height),
+                       static_cast<std::int32_t>(1800 / width),
+                       {}};
 }
 
 // Checks an elapsed time; the reason it is refused, or nothing.
@@ -259,7 +273,8 @@ ParsedArgs parse_frame_args(const std::vector<std::string_view>& args) {
         const auto size = parse_size(*s.size);
         if (!size)
             return refuse("--size must be 1800x1080 divided by a whole number, such as 900x540 "
-                          "or 450x270, not " +
+                          "or 450x270, or 1800x1080 times a scale up to 4 with both sides "
+                          "whole, such as 3600x2160 or 4800x2880, not " +
                           quoted(*s.size));
         request.size = *size;
     }

@@ -6,11 +6,15 @@
 #include <string_view>
 #include <vector>
 
-// The picture's size: the canvas's own, or that shrunk by a whole factor.
+#include "platform/canvas.h"
+
+// The picture's size: the canvas painted at a scale from 1 to 4, then shrunk by a whole
+// factor (only at scale 1).
 struct PictureSize {
     std::int32_t width = 1800;
     std::int32_t height = 1080;
-    std::int32_t factor = 1; // 1800 / width and 1080 / height alike
+    std::int32_t factor = 1; // 1800 / width and 1080 / height alike, at scale 1
+    CanvasScale scale;       // width / 1800 and height / 1080 alike, at factor 1
 };
 
 // Frames at FROM + k × 1000 / FPS milliseconds (rounded), for every k that stays within TO.

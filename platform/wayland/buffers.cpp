@@ -26,6 +26,8 @@ std::unique_ptr<ShmBuffer> create_buffer(const BufferPool& pool, wl_shm* shm) {
     if (address == MAP_FAILED) throw Failure("cannot map shared memory for a picture");
     auto made = std::make_unique<ShmBuffer>();
     made->pixels = Mapping(address, size);
+    made->width = pool.width;
+    made->height = pool.height;
     // The buffer keeps the pool's memory; the pool itself is needed no longer.
     const Owned<wl_shm_pool> shm_pool(
         wl_shm_create_pool(shm, memory.fd, static_cast<std::int32_t>(size)));
@@ -41,7 +43,12 @@ std::unique_ptr<ShmBuffer> create_buffer(const BufferPool& pool, wl_shm* shm) {
 } // namespace
 
 ShmBuffer& free_buffer(BufferPool& pool, wl_shm* shm) {
-    const auto free = std::ranges::find_if(pool.buffers, [](const auto& b) { return !b->busy; });
+    const auto fits = [&](const auto& b) {
+        return b->width == pool.width && b->height == pool.height;
+    };
+    std::erase_if(pool.buffers, [&](const auto& b) { return !b->busy && !fits(b); });
+    const auto free =
+        std::ranges::find_if(pool.buffers, [&](const auto& b) { return !b->busy && fits(b); });
     if (free != pool.buffers.end()) return **free;
     pool.buffers.push_back(create_buffer(pool, shm));
     return *pool.buffers.back();

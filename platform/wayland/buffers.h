@@ -1,6 +1,8 @@
 #pragma once
 // The pictures' buffers: wl_shm buffers of XRGB8888 words, each on a memfd of its own. A
 // buffer the compositor still reads is never written; when none is free, one more is made.
+// When the pool's size changes (a new buffer scale), buffers of the old size go once the
+// compositor has let go of them.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,6 +15,8 @@
 struct ShmBuffer {
     Owned<wl_buffer> buffer;
     Mapping pixels;
+    std::size_t width = 0; // in pixels
+    std::size_t height = 0;
     bool busy = false; // attached and committed, not yet released by the compositor
 };
 
@@ -23,8 +27,8 @@ struct BufferPool {
     std::vector<std::unique_ptr<ShmBuffer>> buffers;
 };
 
-// A free buffer of the pool's size, made when every one is busy. Throws Failure when the
-// memory or the buffer cannot be had.
+// A free buffer of the pool's size, made when every one is busy; free buffers of another
+// size are dropped. Throws Failure when the memory or the buffer cannot be had.
 ShmBuffer& free_buffer(BufferPool& pool, wl_shm* shm);
 
 // Copies `pixels` (width times height words) into the buffer, and marks it busy.

@@ -42,10 +42,14 @@ void announce(void* data, wl_registry* registry, std::uint32_t name, const char*
     else if (is(zxdg_decoration_manager_v1_interface))
         bind(g.decorations, registry, name, zxdg_decoration_manager_v1_interface, version,
              decoration_version);
+    else if (is(wl_output_interface))
+        add_output(g.outputs, registry, name, version);
 }
 
-void withdraw(void*, wl_registry*, std::uint32_t) {
-    // A seat or output that goes away changes nothing the shell relies on.
+void withdraw(void* data, wl_registry*, std::uint32_t name) {
+    // An output that goes away no longer counts towards the scale; a seat that goes away
+    // changes nothing the shell relies on.
+    remove_output(static_cast<Globals*>(data)->outputs, name);
 }
 
 const wl_registry_listener registry_listener{announce, withdraw};

@@ -3,6 +3,7 @@
 // shell needs.
 #include <cstdint>
 
+#include "platform/wayland/outputs.h"
 #include "platform/wayland/owned.h"
 
 struct Globals {
@@ -13,10 +14,11 @@ struct Globals {
     Owned<wl_seat> seat;                           // none on a compositor without input
     Owned<zxdg_decoration_manager_v1> decorations; // none where decorations are the client's
     bool shm_xrgb8888 = false;                     // wl_shm lists the format
+    Outputs outputs;                               // every output, also those added later
 };
 
-// Binds the globals (one round trip) and listens to wl_shm's formats and xdg_wm_base's pings,
-// which the next round trip brings. Throws Failure when wl_compositor, wl_shm or
-// xdg_wm_base is missing. `globals` must stay where it is while listeners run, since they
-// write into it.
+// Binds the globals (one round trip; outputs also when announced or withdrawn later) and listens to
+// wl_shm's formats and xdg_wm_base's pings, which the next round trip brings. Throws Failure when
+// wl_compositor, wl_shm or xdg_wm_base is missing. `globals` must stay where it is while listeners
+// run, since they write into it.
 void bind_globals(wl_display* display, Globals& globals);

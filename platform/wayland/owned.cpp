@@ -29,6 +29,12 @@ void WaylandRelease::operator()(wl_keyboard* p) const noexcept {
     else
         wl_keyboard_destroy(p);
 }
+void WaylandRelease::operator()(wl_output* p) const noexcept {
+    if (wl_output_get_version(p) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
+        wl_output_release(p);
+    else
+        wl_output_destroy(p);
+}
 void WaylandRelease::operator()(wl_registry* p) const noexcept {
     wl_registry_destroy(p);
 }

@@ -10,6 +10,7 @@ struct wl_callback;
 struct wl_compositor;
 struct wl_display;
 struct wl_keyboard;
+struct wl_output;
 struct wl_registry;
 struct wl_seat;
 struct wl_shm;
@@ -32,6 +33,7 @@ struct WaylandRelease {
     void operator()(wl_compositor* p) const noexcept;
     void operator()(wl_display* p) const noexcept;
     void operator()(wl_keyboard* p) const noexcept;
+    void operator()(wl_output* p) const noexcept;
     void operator()(wl_registry* p) const noexcept;
     void operator()(wl_seat* p) const noexcept;
     void operator()(wl_shm* p) const noexcept;

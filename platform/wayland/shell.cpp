@@ -111,6 +111,26 @@ void frame_done(void* data, wl_callback*, std::uint32_t) {
 }
 const wl_callback_listener frame_listener{frame_done};
 
+// Which outputs the surface is on sets the scale its pictures are painted at.
+void surface_enter(void* data, wl_surface*, wl_output* output) {
+    surface_on_output(static_cast<WindowShell*>(data)->globals.outputs, output, true);
+}
+void surface_leave(void* data, wl_surface*, wl_output* output) {
+    surface_on_output(static_cast<WindowShell*>(data)->globals.outputs, output, false);
+}
+const wl_surface_listener surface_listener{surface_enter, surface_leave};
+
+// The buffer scale of a picture `width` x `height`: how many times the window's size it is,
+// the same whole number both ways. Throws Failure for any other size.
+std::int32_t picture_scale(const WindowSize& window, std::size_t width, std::size_t height) {
+    const std::size_t scale = window.width ? width / window.width : 0;
+    if (scale < 1 || width != scale * window.width || height != scale * window.height)
+        throw Failure("a picture of " + std::to_string(width) + "x" + std::to_string(height) +
+                      " is no whole scale of the window's " + std::to_string(window.width) + "x" +
+                      std::to_string(window.height));
+    return static_cast<std::int32_t>(scale);
+}
+
 // libwayland writes its own lines about protocol errors; the shell reports each fault once,
 // in its own line.
 void ignore_log(const char*, std::va_list) {}
@@ -140,17 +160,20 @@ WindowShellPtr open_window(const char* title, unsigned long width, unsigned long
 
     shell->surface.reset(wl_compositor_create_surface(shell->globals.compositor.get()));
     if (!shell->surface) connection_broke(display);
+    wl_surface_add_listener(shell->surface.get(), &surface_listener, shell.get());
     create_toplevel(shell->toplevel, display, shell->globals, shell->surface.get(), title,
                     static_cast<int>(width), static_cast<int>(height));
     if (!shell->listener_failure.empty()) throw Failure(shell->listener_failure);
-    shell->pool.width = width;
-    shell->pool.height = height;
     shell->size = {width, height};
     return shell;
 }
 
 WindowSize window_size(const WindowShell& shell) {
     return shell.size;
+}
+
+std::int32_t window_scale(const WindowShell& shell) {
+    return highest_scale(shell.globals.outputs);
 }
 
 bool is_key_held(const WindowShell& shell, unsigned long keysym) {
@@ -160,6 +183,7 @@ bool is_key_held(const WindowShell& shell, unsigned long keysym) {
 void show_pixels(WindowShell& shell, std::span<const std::uint32_t> pixels, std::size_t width,
                  std::size_t height) {
     if (pixels.size_bytes() < width * height * 4) throw Failure("too few pixels for the picture");
+    const std::int32_t scale = picture_scale(shell.size, width, height);
     // No commit before the compositor has taken the previous one: the output's refresh sets
     // the pace, and a hidden window, which gets no go-ahead, costs nothing. A key event ends
     // the wait without a picture, so that the loop sees Escape at once.
@@ -174,22 +198,27 @@ void show_pixels(WindowShell& shell, std::span<const std::uint32_t> pixels, std:
     // redraws little when little moves (in the last phase only the figures' poses change).
     // The picture on screen is the last committed buffer, which is not written until the
     // compositor releases it; it is read before the new picture is copied, as the free
-    // buffer may be that one.
-    const std::size_t words = shell.pool.width * shell.pool.height;
-    const std::span<const std::uint32_t> picture = pixels.first(std::min(pixels.size(), words));
-    std::optional<PixelBox> damage = PixelBox{0, 0, shell.pool.width, shell.pool.height};
-    if (shell.on_screen && picture.size() == words)
+    // buffer may be that one. A picture of another size (a new scale) is damaged whole.
+    const std::size_t words = width * height;
+    const std::span<const std::uint32_t> picture = pixels.first(words);
+    std::optional<PixelBox> damage = PixelBox{0, 0, width, height};
+    if (shell.on_screen && shell.on_screen->width == width && shell.on_screen->height == height)
         damage =
             changed_box({static_cast<const std::uint32_t*>(shell.on_screen->pixels.address), words},
-                        picture, shell.pool.width, shell.pool.height);
+                        picture, width, height);
     wl_surface* surface = shell.surface.get();
     // A picture equal to the one on screen is not copied: the commit keeps the buffer, and
     // only asks for the next frame callback.
     if (damage) {
+        // The picture's own size and scale: a picture painted before the scale changed is
+        // still shown whole, at the scale it was painted for.
+        shell.pool.width = width;
+        shell.pool.height = height;
         ShmBuffer& buffer = free_buffer(shell.pool, shell.globals.shm.get());
         fill_buffer(buffer, picture);
         shell.on_screen = &buffer;
         wl_surface_attach(surface, buffer.buffer.get(), 0, 0);
+        wl_surface_set_buffer_scale(surface, scale);
         wl_surface_damage_buffer(
             surface, static_cast<std::int32_t>(damage->x), static_cast<std::int32_t>(damage->y),
             static_cast<std::int32_t>(damage->width), static_cast<std::int32_t>(damage->height));

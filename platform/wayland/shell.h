@@ -20,6 +20,7 @@ using WindowShellPtr = std::unique_ptr<WindowShell, WindowShellDeleter>;
 // the window cannot be made.
 WindowShellPtr open_window(const char* title, unsigned long width, unsigned long height);
 WindowSize window_size(const WindowShell& shell);
+std::int32_t window_scale(const WindowShell& shell);
 bool is_key_held(const WindowShell& shell, unsigned long keysym);
 void show_pixels(WindowShell& shell, std::span<const std::uint32_t> pixels, std::size_t width,
                  std::size_t height);

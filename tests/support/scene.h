@@ -10,9 +10,11 @@
 #include "tests/support/pixels.h"
 #include "tests/support/wait.h"
 
-// The canvas the program presents at that time: cleared to white, then the scene.
-inline CanvasPtr scene_at(float elapsed_ms) {
-    CanvasPtr canvas = blank_canvas(white);
+// The canvas the program presents at that time: cleared to white, then the scene; painted
+// at a scale, 1800 x scale by 1080 x scale pixels.
+inline CanvasPtr scene_at(float elapsed_ms, CanvasScale scale = {}) {
+    CanvasPtr canvas = create_canvas(1800, 1080, scale);
+    clear_canvas(*canvas, white);
     paint_scene(*canvas, elapsed_ms);
     return canvas;
 }
@@ -35,8 +37,8 @@ inline SceneTimeline timeline_started_ago(std::int64_t elapsed_ms) {
 // Runs the real frame loop until it has presented one more picture (10 s at most), and
 // waits until the X server has drawn it. The picture shows elapsed milliseconds
 // timeline.scroll × 2. Fails when the loop ends or presents nothing in that time.
-[[nodiscard]] inline testing::AssertionResult present_next_frame(WindowShell& shell, Canvas& canvas,
-                                                                 SceneTimeline& timeline) {
+[[nodiscard]] inline testing::AssertionResult
+present_next_frame(WindowShell& shell, CanvasPtr& canvas, SceneTimeline& timeline) {
     const double point = last_pacing_point(shell);
     bool ended = false;
     // Each iteration paints, so there is nothing to sleep between them.
@@ -57,7 +59,7 @@ inline SceneTimeline timeline_started_ago(std::int64_t elapsed_ms) {
 // says that `what` never came, or that the loop stopped presenting.
 template <typename Done>
 [[nodiscard]] testing::AssertionResult present_until(std::string_view what, WindowShell& shell,
-                                                     Canvas& canvas, SceneTimeline& timeline,
+                                                     CanvasPtr& canvas, SceneTimeline& timeline,
                                                      Done&& done) {
     testing::AssertionResult presented = testing::AssertionSuccess();
     testing::AssertionResult seen = wait_until(

@@ -292,7 +292,9 @@ SwaySession::SwaySession(SwayOptions options) : scale_(options.scale) {
     const std::string config = runtime_dir_ + "/config";
     {
         std::ofstream out(config);
-        out << "output HEADLESS-1 resolution 1920x1200\n";
+        // The same logical size at every scale, so that the 1800x1080 window fits.
+        out << "output HEADLESS-1 resolution " << 1920 * options.scale << "x"
+            << 1200 * options.scale << " position 0 0\n";
         if (options.scale != 1) out << "output HEADLESS-1 scale " << options.scale << "\n";
         // Started with the compositor, so that its start is not counted against a client.
         out << "xwayland " << (options.xwayland ? "force" : "disable") << "\n";
@@ -447,14 +449,15 @@ std::optional<SwayWindow> SwaySession::wait_for_window(const std::string& title,
     return settled ? found : std::nullopt;
 }
 
-CanvasPtr SwaySession::screenshot(int x, int y, int width, int height) const {
+CanvasPtr SwaySession::screenshot(int x, int y, int width, int height, int scale) const {
+    if (scale == 0) scale = scale_;
     const std::string region = std::to_string(x) + "," + std::to_string(y) + " " +
                                std::to_string(width) + "x" + std::to_string(height);
     const std::string ppm =
-        run_to_end({"/usr/bin/grim", "-t", "ppm", "-s", std::to_string(scale_), "-g", region, "-"},
+        run_to_end({"/usr/bin/grim", "-t", "ppm", "-s", std::to_string(scale), "-g", region, "-"},
                    client_environment());
-    width *= scale_;
-    height *= scale_;
+    width *= scale;
+    height *= scale;
     // P6, the width, the height, the largest value 255, one white space, then RGB bytes.
     std::size_t at = 0;
     std::vector<long> header;
@@ -477,6 +480,16 @@ CanvasPtr SwaySession::screenshot(int x, int y, int width, int height) const {
                    std::uint32_t{static_cast<unsigned char>(ppm[at + 1])} << 8 |
                    static_cast<unsigned char>(ppm[at + 2]);
     return canvas;
+}
+
+void SwaySession::add_output() const {
+    message({"create_output"});
+    const std::string outputs = message({"-t", "get_outputs"});
+    if (outputs.find("\"HEADLESS-2\"") == std::string::npos)
+        throw std::runtime_error("sway made no output HEADLESS-2: " + outputs);
+    // Right of HEADLESS-1, whose logical width is 1920 at any scale.
+    message(
+        {"output", "HEADLESS-2", "resolution", "1920x1200", "position", "1920", "0", "scale", "1"});
 }
 
 void SwaySession::screenshot_png(const std::string& path) const {

@@ -1,5 +1,6 @@
 #pragma once
-// A private sway session for tests: sway's headless backend on one 1920x1200 output, in a
+// A private sway session for tests: sway's headless backend on one output of 1920x1200
+// logical pixels (its physical pixels that many times its scale), in a
 // runtime directory of its own, run as an unprivileged user (sway refuses root), with a
 // virtual keyboard held for its whole life and, when asked, Xwayland. Everything it starts
 // is ended by its process id when the session object goes.
@@ -13,7 +14,7 @@
 #include "tests/support/process.h"
 
 struct SwayOptions {
-    int scale = 1;         // the output's scale
+    int scale = 1;         // HEADLESS-1's scale
     bool xwayland = false; // Xwayland started with the compositor, open to this process's user
 };
 
@@ -61,10 +62,13 @@ class SwaySession {
     // timeout).
     std::optional<SwayWindow> wait_for_window(const std::string& title,
                                               std::chrono::milliseconds timeout) const;
-    // The output's physical pixels in this rectangle of logical pixels (so the canvas is
-    // scale times as wide and high), read through grim, as opaque canvas words. Throws when
-    // grim fails.
-    CanvasPtr screenshot(int x, int y, int width, int height) const;
+    // The physical pixels of an output of scale `scale` (0: HEADLESS-1's) in this rectangle of
+    // logical pixels (so the canvas is scale times as wide and high), read through grim, as
+    // opaque canvas words. Throws when grim fails.
+    CanvasPtr screenshot(int x, int y, int width, int height, int scale = 0) const;
+    // A second headless output, HEADLESS-2, of 1920x1200 pixels at scale 1, to the right of
+    // HEADLESS-1. Throws when sway cannot make it.
+    void add_output() const;
     // The whole output as a PNG file (to look at).
     void screenshot_png(const std::string& path) const;
     // Holds a key (an XKB key name, "Escape") on a virtual keyboard until the returned

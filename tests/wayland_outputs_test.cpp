@@ -1,0 +1,113 @@
+// The buffer scale from the outputs: the highest scale among the outputs the surface is on,
+// 1 while it is on none; leaving an output, or the output going away, lowers it. The shell
+// shows a picture of any whole scale of the window, and refuses other sizes.
+#include <gtest/gtest.h>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "platform/failure.h"
+#include "platform/wayland/outputs.h"
+#include "platform/window.h"
+#include "tests/support/process.h"
+#include "tests/support/tiny_compositor.h"
+
+namespace {
+
+struct OnOutput {
+    std::int32_t scale;
+    bool entered;
+};
+
+// Outputs with no proxy behind them: the rule reads only their scale and whether entered.
+Outputs outputs_of(std::initializer_list<OnOutput> list) {
+    Outputs outputs;
+    std::uint32_t name = 1;
+    for (const OnOutput& each : list) {
+        auto output = std::make_unique<Output>();
+        output->name = name++;
+        output->scale = each.scale;
+        output->entered = each.entered;
+        outputs.push_back(std::move(output));
+    }
+    return outputs;
+}
+
+struct ScaleCase {
+    const char* what;
+    std::initializer_list<OnOutput> outputs;
+    std::int32_t scale;
+};
+
+TEST(BufferScale, IsTheHighestScaleOfTheEnteredOutputs) {
+    const ScaleCase cases[] = {
+        {"no outputs", {}, 1},
+        {"on none of them", {{2, false}, {3, false}}, 1},
+        {"on a scale-1 output beside a scale-3 one", {{1, true}, {3, false}}, 1},
+        {"on one scale-2 output", {{2, true}}, 2},
+        {"across scales 1 and 2", {{1, true}, {2, true}}, 2},
+        {"across scales 3 and 2", {{3, true}, {2, true}, {4, false}}, 3},
+    };
+    for (const ScaleCase& c : cases)
+        EXPECT_EQ(highest_scale(outputs_of(c.outputs)), c.scale) << c.what;
+}
+
+TEST(BufferScale, LeavingOrLosingTheHighestOutputLowersIt) {
+    Outputs outputs = outputs_of({{1, true}, {2, true}, {3, false}});
+    ASSERT_EQ(highest_scale(outputs), 2);
+    outputs[1]->entered = false; // what the surface's leave does
+    EXPECT_EQ(highest_scale(outputs), 1);
+    outputs[1]->entered = true;
+    remove_output(outputs, outputs[1]->name); // the registry withdrew it
+    EXPECT_EQ(outputs.size(), 2u);
+    EXPECT_EQ(highest_scale(outputs), 1);
+    remove_output(outputs, 99); // not an output: nothing
+    EXPECT_EQ(outputs.size(), 2u);
+    remove_output(outputs, outputs[0]->name);
+    EXPECT_EQ(highest_scale(outputs), 1) << "on no output at all";
+}
+
+// On a compositor without outputs the scale is 1; a picture twice the window's size is
+// still shown (at buffer scale 2), one of no whole scale is refused in one line.
+TEST(WaylandPictureScale, WholeScalesAreShownAndOtherSizesRefused) {
+    TinyCompositor compositor(TINY_COMPOSITOR, "serve");
+    change_environment({"XDG_RUNTIME_DIR=" + compositor.runtime_dir(),
+                        "WAYLAND_DISPLAY=" + compositor.socket(), "WAYLAND_SOCKET"});
+    WindowShellPtr shell = open_window("Tessaline", 1800, 1080);
+    ASSERT_EQ(window_xid(*shell), 0u) << "not the Wayland shell";
+    EXPECT_EQ(window_scale(*shell), 1);
+
+    const std::vector<std::uint32_t> white(3600 * 2160, 0xFFFFFFFF);
+    show_pixels(*shell, white, 3600, 2160);
+    sync_window(*shell);
+    EXPECT_EQ(compositor.pictures(), 1);
+
+    struct Size {
+        std::size_t width, height;
+        const char* message;
+    };
+    for (const Size& size : {Size{2700, 1620,
+                                  "a picture of 2700x1620 is no whole scale of the "
+                                  "window's 1800x1080"},
+                             Size{3600, 1080,
+                                  "a picture of 3600x1080 is no whole scale of the "
+                                  "window's 1800x1080"},
+                             Size{900, 540,
+                                  "a picture of 900x540 is no whole scale of the "
+                                  "window's 1800x1080"},
+                             Size{0, 0,
+                                  "a picture of 0x0 is no whole scale of the window's "
+                                  "1800x1080"}}) {
+        try {
+            show_pixels(*shell, white, size.width, size.height);
+            ADD_FAILURE() << size.width << "x" << size.height << " was shown";
+        } catch (const Failure& failure) {
+            EXPECT_STREQ(failure.what(), size.message);
+        }
+    }
+    sync_window(*shell);
+    EXPECT_EQ(compositor.pictures(), 1) << "a picture of no whole scale reached the compositor";
+    close_window(std::move(shell));
+}
+
+} // namespace
