@@ -14,14 +14,22 @@
 
 namespace {
 
-TEST(WaylandBuffers, ABusyBufferIsNeverTakenAndANewOneIsMade) {
-    TinyCompositor compositor(TINY_COMPOSITOR, "hold");
-    const std::string path = compositor.runtime_dir() + "/" + compositor.socket();
-    const Owned<wl_display> display(wl_display_connect(path.c_str()));
-    ASSERT_TRUE(display) << "cannot connect to " << path;
-    Globals globals;
-    bind_globals(display.get(), globals);
+// A connection to a compositor that holds every buffer until told to release it.
+class WaylandBuffers : public testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string path = compositor.runtime_dir() + "/" + compositor.socket();
+        display.reset(wl_display_connect(path.c_str()));
+        ASSERT_TRUE(display) << "cannot connect to " << path;
+        bind_globals(display.get(), globals);
+    }
 
+    TinyCompositor compositor{TINY_COMPOSITOR, "hold"};
+    Owned<wl_display> display;
+    Globals globals; // released before the connection
+};
+
+TEST_F(WaylandBuffers, ABusyBufferIsNeverTakenAndANewOneIsMade) {
     BufferPool pool{4, 2, {}};
     const std::vector<std::uint32_t> picture{1, 2, 3, 4, 5, 6, 7, 8};
     ShmBuffer& first = free_buffer(pool, globals.shm.get());
@@ -93,14 +101,7 @@ TEST(WaylandPresentation, OnlyAChangedPictureIsSent) {
 
 // A new buffer scale: pictures of the new size go into buffers of that size; a buffer of the
 // old size is dropped once free, and one the compositor still reads is kept until then.
-TEST(WaylandBuffers, ANewSizeTakesBuffersOfThatSizeAndDropsTheOldOnesOnceFree) {
-    TinyCompositor compositor(TINY_COMPOSITOR, "hold");
-    const std::string path = compositor.runtime_dir() + "/" + compositor.socket();
-    const Owned<wl_display> display(wl_display_connect(path.c_str()));
-    ASSERT_TRUE(display) << "cannot connect to " << path;
-    Globals globals;
-    bind_globals(display.get(), globals);
-
+TEST_F(WaylandBuffers, ANewSizeTakesBuffersOfThatSizeAndDropsTheOldOnesOnceFree) {
     BufferPool pool{2, 1, {}};
     ShmBuffer& busy = free_buffer(pool, globals.shm.get());
     fill_buffer(busy, std::vector<std::uint32_t>{1, 2});
