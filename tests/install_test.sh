@@ -176,8 +176,9 @@ changelog=$(zcat "$work/root/usr/share/doc/tessaline/changelog.gz")
 control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sort | xargs)
 [[ $control == "./control ./md5sums" ]] || fail "the package's control files are $control"
 
-# lintian: not one error or warning, every tag shown.
-report=$(lintian --fail-on none --tag-display-limit 0 "$deb" 2>"$work/lintian.err") ||
+# lintian: not one error or warning, every tag shown. Its temporary files go in our own
+# directory, as it leaves a cache file behind in the temporary directory on every run.
+report=$(TMPDIR=$work lintian --fail-on none --tag-display-limit 0 "$deb" 2>"$work/lintian.err") ||
     fail "lintian did not run: $(cat "$work/lintian.err")"
 report=$(grep -E '^[EW]: ' <<<"$report" || true)
 [[ -z $report ]] || fail "lintian: $report"
