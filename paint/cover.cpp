@@ -79,7 +79,7 @@ bool inside_edges(const std::vector<HalfPlane>& edges, const Path& shape, Canvas
     // fixed-point rounding of both outlines. Both are a matter of pixels, whatever the scale.
     constexpr double reach = 1.0 + 1.0 / 16.0;
     constexpr std::array<double, 2> signs{-1.0, 1.0};
-    const double factor = static_cast<double>(scale.numerator) / scale.denominator;
+    const double factor = scale_factor(scale);
     const auto pixels = [&](float units) { return units * factor; };
     const std::array<Point, 4> canvas_corners{
         {{0.0f, 0.0f}, {1800.0f, 0.0f}, {0.0f, 1080.0f}, {1800.0f, 1080.0f}}};

@@ -49,10 +49,8 @@ CanvasPtr create_canvas(std::int32_t units_wide, std::int32_t units_high, Canvas
     cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
     cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_DEFAULT);
     // Units become pixels here alone; at scale 1 the transform stays the identity.
-    if (scale.numerator != scale.denominator) {
-        const double factor = static_cast<double>(scale.numerator) / scale.denominator;
-        cairo_scale(cr.get(), factor, factor);
-    }
+    if (scale.numerator != scale.denominator)
+        cairo_scale(cr.get(), scale_factor(scale), scale_factor(scale));
     return CanvasPtr(new Canvas{width, height, scale, std::move(surface), std::move(cr)});
 }
 

@@ -33,6 +33,11 @@ struct CanvasScale {
     friend bool operator==(const CanvasScale&, const CanvasScale&) = default;
 };
 
+// Pixels per unit as one number, for measuring in pixels.
+inline double scale_factor(CanvasScale scale) {
+    return static_cast<double>(scale.numerator) / scale.denominator;
+}
+
 // A canvas `width` x `height` units large, of width x scale by height x scale pixels, both
 // whole. What is painted on it is given in units: a device scale turns them into pixels, so
 // painters never learn the scale. Every pixel 0, no clip. Throws Failure when the size is not

@@ -119,7 +119,7 @@ class HidesAtAScale : public testing::TestWithParam<ScaledMargin> {};
 
 TEST_P(HidesAtAScale, TheMarginIsInThePixelsOfTheCanvas) {
     const CanvasScale s = GetParam().scale;
-    const double k = static_cast<double>(s.numerator) / s.denominator;
+    const double k = scale_factor(s);
     const auto units = [&](float pixels) { return static_cast<float>(pixels / k); };
     const Path square = rectangle_path(100, 100, 400, 400);
     for (const float side : {-1.0f, 1.0f}) {

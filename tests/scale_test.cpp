@@ -179,7 +179,7 @@ InkedBox inked_box(const Canvas& canvas) {
 
 TEST_P(AtAScale, TheGlyphsInkedBoxIsTheScaleTimesItsBox) {
     const CanvasScale s = GetParam().scale;
-    const double k = static_cast<double>(s.numerator) / s.denominator;
+    const double k = scale_factor(s);
     // Whole, half and odd fractions of a pixel of pen position.
     for (const float scroll : {0.0f, 100.5f, 333.3f, -700.15625f}) {
         SCOPED_TRACE(testing::Message() << "scroll " << scroll);

@@ -30,20 +30,20 @@ class WaylandBuffers : public testing::Test {
 };
 
 TEST_F(WaylandBuffers, ABusyBufferIsNeverTakenAndANewOneIsMade) {
-    BufferPool pool{4, 2, {}};
+    BufferPool pool;
     const std::vector<std::uint32_t> picture{1, 2, 3, 4, 5, 6, 7, 8};
-    ShmBuffer& first = free_buffer(pool, globals.shm.get());
+    ShmBuffer& first = free_buffer(pool, globals.shm.get(), 4, 2);
     fill_buffer(first, picture);
     EXPECT_EQ(std::memcmp(first.pixels.address, picture.data(), 32), 0);
     EXPECT_EQ(first.pixels.size, 4u * 4 * 2); // XRGB8888 rows of 4 words
 
-    ShmBuffer& second = free_buffer(pool, globals.shm.get());
+    ShmBuffer& second = free_buffer(pool, globals.shm.get(), 4, 2);
     EXPECT_NE(&second, &first) << "the busy buffer was taken";
     EXPECT_EQ(pool.buffers.size(), 2u);
     fill_buffer(second, picture);
 
     buffer_released(first);
-    EXPECT_EQ(&free_buffer(pool, globals.shm.get()), &first) << "the released one is reused";
+    EXPECT_EQ(&free_buffer(pool, globals.shm.get(), 4, 2), &first) << "the released one is reused";
     EXPECT_EQ(pool.buffers.size(), 2u);
     // The compositor accepted the buffers: a round trip finds the connection whole.
     EXPECT_GE(wl_display_roundtrip(display.get()), 0);
@@ -102,15 +102,13 @@ TEST(WaylandPresentation, OnlyAChangedPictureIsSent) {
 // A new buffer scale: pictures of the new size go into buffers of that size; a buffer of the
 // old size is dropped once free, and one the compositor still reads is kept until then.
 TEST_F(WaylandBuffers, ANewSizeTakesBuffersOfThatSizeAndDropsTheOldOnesOnceFree) {
-    BufferPool pool{2, 1, {}};
-    ShmBuffer& busy = free_buffer(pool, globals.shm.get());
+    BufferPool pool;
+    ShmBuffer& busy = free_buffer(pool, globals.shm.get(), 2, 1);
     fill_buffer(busy, std::vector<std::uint32_t>{1, 2});
-    (void)free_buffer(pool, globals.shm.get()); // a second one, left free
+    (void)free_buffer(pool, globals.shm.get(), 2, 1); // a second one, left free
     ASSERT_EQ(pool.buffers.size(), 2u);
 
-    pool.width = 4;
-    pool.height = 2;
-    ShmBuffer& bigger = free_buffer(pool, globals.shm.get());
+    ShmBuffer& bigger = free_buffer(pool, globals.shm.get(), 4, 2);
     EXPECT_EQ(bigger.width, 4u);
     EXPECT_EQ(bigger.height, 2u);
     EXPECT_EQ(bigger.pixels.size, 4u * 4 * 2);
@@ -119,7 +117,7 @@ TEST_F(WaylandBuffers, ANewSizeTakesBuffersOfThatSizeAndDropsTheOldOnesOnceFree)
     fill_buffer(bigger, std::vector<std::uint32_t>(8, 7));
 
     buffer_released(busy);
-    ShmBuffer& next = free_buffer(pool, globals.shm.get());
+    ShmBuffer& next = free_buffer(pool, globals.shm.get(), 4, 2);
     EXPECT_EQ(next.width, 4u) << "a buffer of the old size was handed out";
     ASSERT_EQ(pool.buffers.size(), 2u) << "the released old one is dropped";
     EXPECT_EQ(&next, pool.buffers[1].get());

@@ -16,9 +16,9 @@ void release(void* data, wl_buffer*) {
 
 const wl_buffer_listener buffer_listener{release};
 
-std::unique_ptr<ShmBuffer> create_buffer(const BufferPool& pool, wl_shm* shm) {
-    const std::size_t stride = pool.width * 4;
-    const std::size_t size = stride * pool.height;
+std::unique_ptr<ShmBuffer> create_buffer(wl_shm* shm, std::size_t width, std::size_t height) {
+    const std::size_t stride = width * 4;
+    const std::size_t size = stride * height;
     const FileDescriptor memory(memfd_create("tessaline-picture", MFD_CLOEXEC));
     if (memory.fd < 0 || ftruncate(memory.fd, static_cast<off_t>(size)) != 0)
         throw Failure("cannot make shared memory for a picture");
@@ -26,15 +26,14 @@ std::unique_ptr<ShmBuffer> create_buffer(const BufferPool& pool, wl_shm* shm) {
     if (address == MAP_FAILED) throw Failure("cannot map shared memory for a picture");
     auto made = std::make_unique<ShmBuffer>();
     made->pixels = Mapping(address, size);
-    made->width = pool.width;
-    made->height = pool.height;
+    made->width = width;
+    made->height = height;
     // The buffer keeps the pool's memory; the pool itself is needed no longer.
     const Owned<wl_shm_pool> shm_pool(
         wl_shm_create_pool(shm, memory.fd, static_cast<std::int32_t>(size)));
-    made->buffer.reset(
-        wl_shm_pool_create_buffer(shm_pool.get(), 0, static_cast<std::int32_t>(pool.width),
-                                  static_cast<std::int32_t>(pool.height),
-                                  static_cast<std::int32_t>(stride), WL_SHM_FORMAT_XRGB8888));
+    made->buffer.reset(wl_shm_pool_create_buffer(
+        shm_pool.get(), 0, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height),
+        static_cast<std::int32_t>(stride), WL_SHM_FORMAT_XRGB8888));
     if (!made->buffer) throw Failure("cannot create a picture's buffer");
     wl_buffer_add_listener(made->buffer.get(), &buffer_listener, made.get());
     return made;
@@ -42,15 +41,13 @@ std::unique_ptr<ShmBuffer> create_buffer(const BufferPool& pool, wl_shm* shm) {
 
 } // namespace
 
-ShmBuffer& free_buffer(BufferPool& pool, wl_shm* shm) {
-    const auto fits = [&](const auto& b) {
-        return b->width == pool.width && b->height == pool.height;
-    };
+ShmBuffer& free_buffer(BufferPool& pool, wl_shm* shm, std::size_t width, std::size_t height) {
+    const auto fits = [&](const auto& b) { return b->width == width && b->height == height; };
     std::erase_if(pool.buffers, [&](const auto& b) { return !b->busy && !fits(b); });
     const auto free =
         std::ranges::find_if(pool.buffers, [&](const auto& b) { return !b->busy && fits(b); });
     if (free != pool.buffers.end()) return **free;
-    pool.buffers.push_back(create_buffer(pool, shm));
+    pool.buffers.push_back(create_buffer(shm, width, height));
     return *pool.buffers.back();
 }
 

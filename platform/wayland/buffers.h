@@ -1,7 +1,7 @@
 #pragma once
 // The pictures' buffers: wl_shm buffers of XRGB8888 words, each on a memfd of its own. A
 // buffer the compositor still reads is never written; when none is free, one more is made.
-// When the pool's size changes (a new buffer scale), buffers of the old size go once the
+// When the pictures' size changes (a new buffer scale), buffers of the old size go once the
 // compositor has let go of them.
 #include <cstddef>
 #include <cstdint>
@@ -21,15 +21,13 @@ struct ShmBuffer {
 };
 
 struct BufferPool {
-    std::size_t width = 0;
-    std::size_t height = 0;
     // Each buffer stays where it is, since its release listener points at it.
     std::vector<std::unique_ptr<ShmBuffer>> buffers;
 };
 
-// A free buffer of the pool's size, made when every one is busy; free buffers of another
-// size are dropped. Throws Failure when the memory or the buffer cannot be had.
-ShmBuffer& free_buffer(BufferPool& pool, wl_shm* shm);
+// A free buffer of width x height pixels, made when every one is busy; free buffers of
+// another size are dropped. Throws Failure when the memory or the buffer cannot be had.
+ShmBuffer& free_buffer(BufferPool& pool, wl_shm* shm, std::size_t width, std::size_t height);
 
 // Copies `pixels` (width times height words) into the buffer, and marks it busy.
 void fill_buffer(ShmBuffer& buffer, std::span<const std::uint32_t> pixels);

@@ -122,7 +122,7 @@ const wl_surface_listener surface_listener{surface_enter, surface_leave};
 
 // The buffer scale of a picture `width` x `height`: how many times the window's size it is,
 // the same whole number both ways. Throws Failure for any other size.
-std::int32_t picture_scale(const WindowSize& window, std::size_t width, std::size_t height) {
+std::int32_t buffer_scale_of(const WindowSize& window, std::size_t width, std::size_t height) {
     const std::size_t scale = window.width ? width / window.width : 0;
     if (scale < 1 || width != scale * window.width || height != scale * window.height)
         throw Failure("a picture of " + std::to_string(width) + "x" + std::to_string(height) +
@@ -183,7 +183,7 @@ bool is_key_held(const WindowShell& shell, unsigned long keysym) {
 void show_pixels(WindowShell& shell, std::span<const std::uint32_t> pixels, std::size_t width,
                  std::size_t height) {
     if (pixels.size_bytes() < width * height * 4) throw Failure("too few pixels for the picture");
-    const std::int32_t scale = picture_scale(shell.size, width, height);
+    const std::int32_t scale = buffer_scale_of(shell.size, width, height);
     // No commit before the compositor has taken the previous one: the output's refresh sets
     // the pace, and a hidden window, which gets no go-ahead, costs nothing. A key event ends
     // the wait without a picture, so that the loop sees Escape at once.
@@ -212,9 +212,7 @@ void show_pixels(WindowShell& shell, std::span<const std::uint32_t> pixels, std:
     if (damage) {
         // The picture's own size and scale: a picture painted before the scale changed is
         // still shown whole, at the scale it was painted for.
-        shell.pool.width = width;
-        shell.pool.height = height;
-        ShmBuffer& buffer = free_buffer(shell.pool, shell.globals.shm.get());
+        ShmBuffer& buffer = free_buffer(shell.pool, shell.globals.shm.get(), width, height);
         fill_buffer(buffer, picture);
         shell.on_screen = &buffer;
         wl_surface_attach(surface, buffer.buffer.get(), 0, 0);

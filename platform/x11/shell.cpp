@@ -127,17 +127,17 @@ ImagePtr create_image(WindowShell& shell, unsigned long width, unsigned long hei
 bool build_picture(WindowShell& shell, unsigned long width, unsigned long height) {
     shell.put_pending = false;
     shell.picture = ImagePtr{}; // the old segment goes before a new one is made
+    SharedImagePtr shared;
     if (shared_memory_use == SharedMemoryUse::when_offered)
-        if (SharedImagePtr shared = create_shared_image(shell.display.get(), shell.visual,
-                                                        shell.depth, width, height)) {
-            shell.completion_type = shared->completion_type;
-            shell.picture = std::move(shared);
-            shell.size = {width, height};
-            return true;
-        }
-    ImagePtr image = create_image(shell, width, height);
-    if (!image) return false;
-    shell.picture = std::move(image);
+        shared = create_shared_image(shell.display.get(), shell.visual, shell.depth, width, height);
+    if (shared) {
+        shell.completion_type = shared->completion_type;
+        shell.picture = std::move(shared);
+    } else if (ImagePtr image = create_image(shell, width, height)) {
+        shell.picture = std::move(image);
+    } else {
+        return false;
+    }
     shell.size = {width, height};
     return true;
 }
