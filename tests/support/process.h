@@ -38,6 +38,12 @@ void kill_process(ChildProcess& child);
 // ended within `grace`.
 void end_process(ChildProcess& child, std::chrono::milliseconds grace);
 
+// Runs `argv` to its end (`limit` at most) and gives its standard output; throws, with what
+// it printed on standard error, when it fails or does not end in time.
+std::string run_to_end(const std::vector<std::string>& argv,
+                       const std::vector<std::string>& env_changes = {},
+                       std::chrono::milliseconds limit = std::chrono::seconds(10));
+
 std::string read_file(const std::string& path);
 
 // Called in a freshly forked child: it is killed when `parent` (the test process) dies.

@@ -198,20 +198,6 @@ void collect_windows(const Json& node, std::vector<SwayWindow>& out) {
             for (const Json& child : list->items) collect_windows(child, out);
 }
 
-// A child's exit status after it has run to its end (`limit` at most); throws otherwise,
-// with what it printed.
-std::string run_to_end(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                       std::chrono::milliseconds limit = 10s) {
-    ChildProcess child = start_process(argv, env);
-    const auto status = wait_process(child, limit);
-    kill_process(child);
-    if (status != 0)
-        throw std::runtime_error(argv[0] + " failed (" +
-                                 (status ? "status " + std::to_string(*status) : "timed out") +
-                                 "): " + read_file(child.err_path));
-    return read_file(child.out_path);
-}
-
 // The X display whose lock file names this process id, or nothing yet.
 std::optional<std::string> x_display_locked_by(pid_t pid) {
     for (int number = 0; number < 1000; ++number) {
