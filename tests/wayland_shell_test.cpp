@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/frame_loop.h"
+#include "tests/support/frame_tool.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/process.h"
 #include "tests/support/scene.h"
@@ -33,12 +34,9 @@ const std::string app_id = "org.example.tessaline";
 CanvasPtr frame_tool_picture(long elapsed_ms, const std::string& size = "1800x1080") {
     TempDir folder("tessaline-wayland-frame");
     const std::string png = (folder.path() / "frame.png").string();
-    ChildProcess tool =
-        start_process({TESSALINE_FRAME_BINARY, "--size", size, std::to_string(elapsed_ms), png});
-    const auto status = wait_process(tool, 30s);
-    kill_process(tool);
-    if (status != 0) {
-        ADD_FAILURE() << "tessaline-frame failed: " << read_file(tool.err_path);
+    const Outcome tool = run_tool({"--size", size, std::to_string(elapsed_ms), png}, {}, 30s);
+    if (tool.status != 0) {
+        ADD_FAILURE() << "tessaline-frame failed: " << tool.err;
         return blank_canvas(black);
     }
     return read_png(png);
