@@ -229,10 +229,7 @@ TEST_P(SwayProgram, HoldingEscapeEndsItWithStatus0AndNoOutput) {
     }
     const auto status = wait_process(program, 10s);
     kill_process(escape);
-    ASSERT_TRUE(status.has_value()) << "still running after Escape was held";
-    EXPECT_EQ(*status, 0);
-    EXPECT_EQ(read_file(program.out_path), "");
-    EXPECT_EQ(read_file(program.err_path), "");
+    EXPECT_TRUE(ended_silently(status, program)) << "after Escape was held";
 }
 
 INSTANTIATE_TEST_SUITE_P(Escape, SwayProgram, testing::Values(false, true),
