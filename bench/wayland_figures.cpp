@@ -98,7 +98,6 @@ Load run_phase_4(const SwaySession& session, Shell shell, double seconds) {
 // events; for the X11 window, which maps black before it shows anything, the moment its top
 // row is no longer black. Negative when no picture came within 10 s.
 double exec_to_first_picture(const SwaySession& session, Shell shell, XClient& client) {
-    choose(session, shell);
     std::vector<std::string> environment = session.client_environment();
     if (shell == Shell::x11) environment.push_back("WAYLAND_DISPLAY");
     ChildProcess events =
