@@ -266,10 +266,9 @@ bool let_in_this_user(const std::string& display) {
 
 } // namespace
 
-SwaySession::SwaySession(SwayOptions options) : scale_(options.scale) {
-    std::string dir = "/tmp/tessaline-sway-XXXXXX";
-    if (!mkdtemp(dir.data())) throw std::runtime_error("mkdtemp failed");
-    runtime_dir_ = dir; // 0700, as a runtime directory must be
+SwaySession::SwaySession(SwayOptions options)
+    : dir_("tessaline-sway"), runtime_dir_(dir_.path().string()), scale_(options.scale) {
+    // TempDir makes it 0700, as a runtime directory must be.
     // sway refuses to run as root; the runtime directory must be its user's.
     if (geteuid() == 0 && chown(runtime_dir_.c_str(), sway_uid, sway_gid) != 0) {
         end();
@@ -392,9 +391,6 @@ void SwaySession::end() {
         }
         xwayland_pid_ = -1;
     }
-    std::error_code ignored;
-    if (!runtime_dir_.empty()) std::filesystem::remove_all(runtime_dir_, ignored);
-    runtime_dir_.clear();
 }
 
 std::vector<std::string> SwaySession::client_environment() const {

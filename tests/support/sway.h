@@ -12,6 +12,7 @@
 
 #include "platform/canvas.h"
 #include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
 
 struct SwayOptions {
     int scale = 1;         // HEADLESS-1's scale
@@ -37,7 +38,7 @@ class SwaySession {
     // Starts the compositor and waits until its sockets are there (and Xwayland answers).
     // Throws, with sway's log, when it cannot.
     explicit SwaySession(SwayOptions options = {});
-    ~SwaySession(); // ends the key holder, the compositor and Xwayland; removes the directory
+    ~SwaySession(); // ends the key holder, the compositor and Xwayland, then the directory goes
     SwaySession(const SwaySession&) = delete;
     SwaySession& operator=(const SwaySession&) = delete;
 
@@ -82,6 +83,7 @@ class SwaySession {
   private:
     void end();
 
+    TempDir dir_; // the runtime directory, removed after everything in the session has ended
     std::string runtime_dir_;
     ChildProcess compositor_;
     ChildProcess keyboard_; // a virtual keyboard, so that the seat has one
