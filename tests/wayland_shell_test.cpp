@@ -115,9 +115,7 @@ TEST_F(SwayShell, TheWindowIsNativeAndFloatsAtItsSizeShowingTheFramesOfItsTimes)
     std::optional<SwayWindow> window, before;
     ASSERT_TRUE(present_until("sway to place the window", *shell, canvas, timeline, [&] {
         before = std::move(window);
-        window.reset();
-        for (SwayWindow& each : session.windows())
-            if (each.name == "Tessaline") window = std::move(each);
+        window = session.window_titled("Tessaline");
         return window && window == before;
     }));
     EXPECT_EQ(window->shell, "xdg_shell");
@@ -160,9 +158,7 @@ TEST_P(SwayScaled, TheWindowIsPaintedAtTheScaleOfItsOutput) {
     const auto placed_at_scale = [&](int scale) {
         return [&, scale] {
             before = std::move(window);
-            window.reset();
-            for (SwayWindow& each : session.windows())
-                if (each.name == "Tessaline") window = std::move(each);
+            window = session.window_titled("Tessaline");
             return window && window == before && canvas_scale(*canvas).numerator == scale;
         };
     };

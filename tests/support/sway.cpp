@@ -415,6 +415,12 @@ std::vector<SwayWindow> SwaySession::windows() const {
     return out;
 }
 
+std::optional<SwayWindow> SwaySession::window_titled(const std::string& title) const {
+    for (SwayWindow& window : windows())
+        if (window.name == title) return std::move(window);
+    return std::nullopt;
+}
+
 std::optional<SwayWindow> SwaySession::wait_for_window(const std::string& title,
                                                        std::chrono::milliseconds timeout) const {
     std::optional<SwayWindow> found, before;
@@ -422,9 +428,7 @@ std::optional<SwayWindow> SwaySession::wait_for_window(const std::string& title,
         "a window titled " + title, timeout,
         [&] {
             before = std::move(found);
-            found.reset();
-            for (SwayWindow& window : windows())
-                if (window.name == title && !found) found = std::move(window);
+            found = window_titled(title);
             return found && found == before;
         },
         20ms);

@@ -58,6 +58,8 @@ class SwaySession {
     std::string message(const std::vector<std::string>& args) const;
     // Every window in the tree, tiled and floating.
     std::vector<SwayWindow> windows() const;
+    // The first window with this title in the tree now, if any.
+    std::optional<SwayWindow> window_titled(const std::string& title) const;
     // The first window with this title, once there and settled: sway places a new window
     // in steps, so its facts count once two readings in a row agree (nothing after the
     // timeout).
