@@ -44,6 +44,17 @@ struct Load {
     double session_cpu() const { return program_cpu + compositor_cpu + xwayland_cpu; }
 };
 
+// The medians, field by field, of the runs.
+Load median_of(const std::vector<Load>& loads) {
+    const auto of = [&](double Load::*field) {
+        std::vector<double> values;
+        for (const Load& load : loads) values.push_back(load.*field);
+        return median(values);
+    };
+    return {of(&Load::pictures), of(&Load::program_cpu), of(&Load::compositor_cpu),
+            of(&Load::xwayland_cpu)};
+}
+
 // The shell that the environment chooses: WAYLAND_DISPLAY set, or not.
 void choose(const SwaySession& session, Shell shell) {
     session.enter();
@@ -87,7 +98,6 @@ Load run_phase_4(const SwaySession& session, Shell shell, double seconds) {
 // events; for the X11 window, which maps black before it shows anything, the moment its top
 // row is no longer black. Negative when no picture came within 10 s.
 double exec_to_first_picture(const SwaySession& session, Shell shell, XClient& client) {
-    choose(session, shell);
     std::vector<std::string> environment = session.client_environment();
     if (shell == Shell::x11) environment.push_back("WAYLAND_DISPLAY");
     ChildProcess events =
@@ -135,18 +145,7 @@ int main() {
         for (const Shell shell : {Shell::native, Shell::x11})
             first[static_cast<int>(shell)].push_back(exec_to_first_picture(session, shell, client));
 
-    Load median_load[2];
-    for (int which = 0; which < 2; ++which) {
-        const auto of = [&](auto field) {
-            std::vector<double> values;
-            for (const Load& load : loads[which]) values.push_back(field(load));
-            return median(values);
-        };
-        median_load[which] = {of([](const Load& l) { return l.pictures; }),
-                              of([](const Load& l) { return l.program_cpu; }),
-                              of([](const Load& l) { return l.compositor_cpu; }),
-                              of([](const Load& l) { return l.xwayland_cpu; })};
-    }
+    const Load median_load[2] = {median_of(loads[0]), median_of(loads[1])};
     std::printf("phase 4 under sway headless (60 Hz), medians of 3 runs of 3 s:\n");
     for (const Shell shell : {Shell::native, Shell::x11}) {
         const Load& l = median_load[static_cast<int>(shell)];
@@ -165,21 +164,17 @@ int main() {
     // The same phase at output scales 1 and 2, the native window alone.
     SwaySession scaled({.scale = 2});
     const SwaySession* at_scale[2] = {&session, &scaled};
-    std::vector<double> pictures[2], program[2], sway[2];
+    std::vector<Load> scaled_loads[2];
     for (int round = 0; round < 3; ++round)
-        for (int which = 0; which < 2; ++which) {
-            const Load load = run_phase_4(*at_scale[which], Shell::native, 3.0);
-            pictures[which].push_back(load.pictures);
-            program[which].push_back(load.program_cpu);
-            sway[which].push_back(load.compositor_cpu);
-        }
+        for (int which = 0; which < 2; ++which)
+            scaled_loads[which].push_back(run_phase_4(*at_scale[which], Shell::native, 3.0));
+    const Load at[2] = {median_of(scaled_loads[0]), median_of(scaled_loads[1])};
     for (int which = 0; which < 2; ++which)
         std::printf("  native at output scale %d: %6.1f pictures/s; CPU s/s: program %.3f, sway "
                     "%.3f\n",
-                    which + 1, median(pictures[which]), median(program[which]),
-                    median(sway[which]));
+                    which + 1, at[which].pictures, at[which].program_cpu, at[which].compositor_cpu);
     std::printf("scale 2 against scale 1: pictures/s %.3f, program CPU %.3f, sway CPU %.3f\n",
-                median(pictures[1]) / median(pictures[0]), median(program[1]) / median(program[0]),
-                median(sway[1]) / median(sway[0]));
+                at[1].pictures / at[0].pictures, at[1].program_cpu / at[0].program_cpu,
+                at[1].compositor_cpu / at[0].compositor_cpu);
     return 0;
 }

@@ -46,10 +46,7 @@ TEST(ProgramWithEmblem, ShowsTheGlyphAndEndsOnEscape) {
         << "the last picture had " << yellow << " yellow pixels";
 
     const auto status = hold_escape_until_exit(client, program);
-    ASSERT_TRUE(status.has_value()) << "still running after Escape was held";
-    EXPECT_EQ(*status, 0);
-    EXPECT_EQ(read_file(program.out_path), "");
-    EXPECT_EQ(read_file(program.err_path), "");
+    EXPECT_TRUE(ended_silently(status, program)) << "after Escape was held";
 }
 
 // The real frame loop in a window, at a time of each phase: the window shows exactly the

@@ -24,10 +24,7 @@ TEST_P(ProgramTest, HoldingEscapeEndsItWithStatus0AndNoOutput) {
     // Let it run a little, then hold Escape until it is gone.
     EXPECT_FALSE(wait_process(program, 300ms).has_value());
     const auto status = hold_escape_until_exit(client, program);
-    ASSERT_TRUE(status.has_value()) << "still running after Escape was held";
-    EXPECT_EQ(*status, 0);
-    EXPECT_EQ(read_file(program.out_path), "");
-    EXPECT_EQ(read_file(program.err_path), "");
+    EXPECT_TRUE(ended_silently(status, program)) << "after Escape was held";
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, ProgramTest,

@@ -233,10 +233,7 @@ TEST_P(ProgramWithoutSharedMemory, RunsAndEndsSilently) {
     ASSERT_TRUE(shows_new_pictures(client, window, 2));
     EXPECT_TRUE(shared_segments_of(program.pid).empty());
     const auto status = hold_escape_until_exit(client, program);
-    ASSERT_TRUE(status.has_value()) << "still running after Escape was held";
-    EXPECT_EQ(*status, 0);
-    EXPECT_EQ(read_file(program.out_path), "");
-    EXPECT_EQ(read_file(program.err_path), "");
+    EXPECT_TRUE(ended_silently(status, program)) << "after Escape was held";
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ProgramWithoutSharedMemory,

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/frame_loop.h"
+#include "tests/support/frame_tool.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/process.h"
 #include "tests/support/scene.h"
@@ -33,12 +34,9 @@ const std::string app_id = "org.example.tessaline";
 CanvasPtr frame_tool_picture(long elapsed_ms, const std::string& size = "1800x1080") {
     TempDir folder("tessaline-wayland-frame");
     const std::string png = (folder.path() / "frame.png").string();
-    ChildProcess tool =
-        start_process({TESSALINE_FRAME_BINARY, "--size", size, std::to_string(elapsed_ms), png});
-    const auto status = wait_process(tool, 30s);
-    kill_process(tool);
-    if (status != 0) {
-        ADD_FAILURE() << "tessaline-frame failed: " << read_file(tool.err_path);
+    const Outcome tool = run_tool({"--size", size, std::to_string(elapsed_ms), png}, {}, 30s);
+    if (tool.status != 0) {
+        ADD_FAILURE() << "tessaline-frame failed: " << tool.err;
         return blank_canvas(black);
     }
     return read_png(png);
@@ -117,9 +115,7 @@ TEST_F(SwayShell, TheWindowIsNativeAndFloatsAtItsSizeShowingTheFramesOfItsTimes)
     std::optional<SwayWindow> window, before;
     ASSERT_TRUE(present_until("sway to place the window", *shell, canvas, timeline, [&] {
         before = std::move(window);
-        window.reset();
-        for (SwayWindow& each : session.windows())
-            if (each.name == "Tessaline") window = std::move(each);
+        window = session.window_titled("Tessaline");
         return window && window == before;
     }));
     EXPECT_EQ(window->shell, "xdg_shell");
@@ -162,9 +158,7 @@ TEST_P(SwayScaled, TheWindowIsPaintedAtTheScaleOfItsOutput) {
     const auto placed_at_scale = [&](int scale) {
         return [&, scale] {
             before = std::move(window);
-            window.reset();
-            for (SwayWindow& each : session.windows())
-                if (each.name == "Tessaline") window = std::move(each);
+            window = session.window_titled("Tessaline");
             return window && window == before && canvas_scale(*canvas).numerator == scale;
         };
     };
@@ -231,10 +225,7 @@ TEST_P(SwayProgram, HoldingEscapeEndsItWithStatus0AndNoOutput) {
     }
     const auto status = wait_process(program, 10s);
     kill_process(escape);
-    ASSERT_TRUE(status.has_value()) << "still running after Escape was held";
-    EXPECT_EQ(*status, 0);
-    EXPECT_EQ(read_file(program.out_path), "");
-    EXPECT_EQ(read_file(program.err_path), "");
+    EXPECT_TRUE(ended_silently(status, program)) << "after Escape was held";
 }
 
 INSTANTIATE_TEST_SUITE_P(Escape, SwayProgram, testing::Values(false, true),

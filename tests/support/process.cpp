@@ -102,6 +102,29 @@ void end_with_parent(pid_t parent) {
     if (getppid() != parent) _exit(127); // the parent died before the signal was armed
 }
 
+testing::AssertionResult ended_silently(const std::optional<int>& status,
+                                        const ChildProcess& child) {
+    if (!status) return testing::AssertionFailure() << "still running";
+    const std::string out = read_file(child.out_path);
+    const std::string err = read_file(child.err_path);
+    if (*status == 0 && out.empty() && err.empty()) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "ended with status " << *status << ", standard output \""
+                                       << out << "\", standard error \"" << err << "\"";
+}
+
+std::string run_to_end(const std::vector<std::string>& argv,
+                       const std::vector<std::string>& env_changes,
+                       std::chrono::milliseconds limit) {
+    ChildProcess child = start_process(argv, env_changes);
+    const auto status = wait_process(child, limit);
+    kill_process(child);
+    if (status != 0)
+        throw std::runtime_error(argv[0] + " failed (" +
+                                 (status ? "status " + std::to_string(*status) : "timed out") +
+                                 "): " + read_file(child.err_path));
+    return read_file(child.out_path);
+}
+
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;

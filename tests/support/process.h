@@ -1,6 +1,7 @@
 #pragma once
 // Runs a program in a child process with its output captured, for whole-program tests.
 #include <chrono>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -37,6 +38,17 @@ void kill_process(ChildProcess& child);
 // Asks a child that is still running to end (SIGTERM), and kills it when it has not
 // ended within `grace`.
 void end_process(ChildProcess& child, std::chrono::milliseconds grace);
+
+// A child that has ended (`status` as wait_process gave it) with status 0 and printed
+// nothing on standard output or standard error. The failure says which it did not.
+testing::AssertionResult ended_silently(const std::optional<int>& status,
+                                        const ChildProcess& child);
+
+// Runs `argv` to its end (`limit` at most) and gives its standard output; throws, with what
+// it printed on standard error, when it fails or does not end in time.
+std::string run_to_end(const std::vector<std::string>& argv,
+                       const std::vector<std::string>& env_changes = {},
+                       std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 std::string read_file(const std::string& path);
 

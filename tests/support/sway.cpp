@@ -198,20 +198,6 @@ void collect_windows(const Json& node, std::vector<SwayWindow>& out) {
             for (const Json& child : list->items) collect_windows(child, out);
 }
 
-// A child's exit status after it has run to its end (`limit` at most); throws otherwise,
-// with what it printed.
-std::string run_to_end(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                       std::chrono::milliseconds limit = 10s) {
-    ChildProcess child = start_process(argv, env);
-    const auto status = wait_process(child, limit);
-    kill_process(child);
-    if (status != 0)
-        throw std::runtime_error(argv[0] + " failed (" +
-                                 (status ? "status " + std::to_string(*status) : "timed out") +
-                                 "): " + read_file(child.err_path));
-    return read_file(child.out_path);
-}
-
 // The X display whose lock file names this process id, or nothing yet.
 std::optional<std::string> x_display_locked_by(pid_t pid) {
     for (int number = 0; number < 1000; ++number) {
@@ -280,10 +266,9 @@ bool let_in_this_user(const std::string& display) {
 
 } // namespace
 
-SwaySession::SwaySession(SwayOptions options) : scale_(options.scale) {
-    std::string dir = "/tmp/tessaline-sway-XXXXXX";
-    if (!mkdtemp(dir.data())) throw std::runtime_error("mkdtemp failed");
-    runtime_dir_ = dir; // 0700, as a runtime directory must be
+SwaySession::SwaySession(SwayOptions options)
+    : dir_("tessaline-sway"), runtime_dir_(dir_.path().string()), scale_(options.scale) {
+    // TempDir makes it 0700, as a runtime directory must be.
     // sway refuses to run as root; the runtime directory must be its user's.
     if (geteuid() == 0 && chown(runtime_dir_.c_str(), sway_uid, sway_gid) != 0) {
         end();
@@ -406,9 +391,6 @@ void SwaySession::end() {
         }
         xwayland_pid_ = -1;
     }
-    std::error_code ignored;
-    if (!runtime_dir_.empty()) std::filesystem::remove_all(runtime_dir_, ignored);
-    runtime_dir_.clear();
 }
 
 std::vector<std::string> SwaySession::client_environment() const {
@@ -433,6 +415,12 @@ std::vector<SwayWindow> SwaySession::windows() const {
     return out;
 }
 
+std::optional<SwayWindow> SwaySession::window_titled(const std::string& title) const {
+    for (SwayWindow& window : windows())
+        if (window.name == title) return std::move(window);
+    return std::nullopt;
+}
+
 std::optional<SwayWindow> SwaySession::wait_for_window(const std::string& title,
                                                        std::chrono::milliseconds timeout) const {
     std::optional<SwayWindow> found, before;
@@ -440,9 +428,7 @@ std::optional<SwayWindow> SwaySession::wait_for_window(const std::string& title,
         "a window titled " + title, timeout,
         [&] {
             before = std::move(found);
-            found.reset();
-            for (SwayWindow& window : windows())
-                if (window.name == title && !found) found = std::move(window);
+            found = window_titled(title);
             return found && found == before;
         },
         20ms);

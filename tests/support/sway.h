@@ -12,6 +12,7 @@
 
 #include "platform/canvas.h"
 #include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
 
 struct SwayOptions {
     int scale = 1;         // HEADLESS-1's scale
@@ -37,7 +38,7 @@ class SwaySession {
     // Starts the compositor and waits until its sockets are there (and Xwayland answers).
     // Throws, with sway's log, when it cannot.
     explicit SwaySession(SwayOptions options = {});
-    ~SwaySession(); // ends the key holder, the compositor and Xwayland; removes the directory
+    ~SwaySession(); // ends the key holder, the compositor and Xwayland, then the directory goes
     SwaySession(const SwaySession&) = delete;
     SwaySession& operator=(const SwaySession&) = delete;
 
@@ -57,6 +58,8 @@ class SwaySession {
     std::string message(const std::vector<std::string>& args) const;
     // Every window in the tree, tiled and floating.
     std::vector<SwayWindow> windows() const;
+    // The first window with this title in the tree now, if any.
+    std::optional<SwayWindow> window_titled(const std::string& title) const;
     // The first window with this title, once there and settled: sway places a new window
     // in steps, so its facts count once two readings in a row agree (nothing after the
     // timeout).
@@ -82,6 +85,7 @@ class SwaySession {
   private:
     void end();
 
+    TempDir dir_; // the runtime directory, removed after everything in the session has ended
     std::string runtime_dir_;
     ChildProcess compositor_;
     ChildProcess keyboard_; // a virtual keyboard, so that the seat has one

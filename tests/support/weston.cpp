@@ -67,13 +67,8 @@ std::vector<std::string> WestonSession::client_environment() const {
 
 std::string WestonSession::screenshot(const std::string& folder) const {
     // weston-screenshooter writes wayland-screenshot-<time>.png in its current folder.
-    ChildProcess shooter = start_process(
-        {"/bin/sh", "-c", "cd \"$1\" && exec /usr/bin/weston-screenshooter", "sh", folder},
-        client_environment());
-    const auto status = wait_process(shooter, 20s);
-    kill_process(shooter);
-    if (status != 0)
-        throw std::runtime_error("weston-screenshooter failed: " + read_file(shooter.err_path));
+    run_to_end({"/bin/sh", "-c", "cd \"$1\" && exec /usr/bin/weston-screenshooter", "sh", folder},
+               client_environment(), 20s);
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string name = entry.path().filename();
         if (name.starts_with("wayland-screenshot") && name.ends_with(".png")) return entry.path();
