@@ -29,13 +29,10 @@ build: configure
 # The command people typed, for messages: ./dev sets it to its own name.
 TESSALINE_ENTRY ?= make
 
-# Without a Wayland compositor or an X server the program says it cannot open the display;
-# then say how else to see the pictures. It prints nothing else, so its line is shown when it ends.
+# The program on this session's display; without one, its line and a hint how else to see
+# the pictures (scripts/run-tessaline).
 run: build
-	@$(BUILD)/tessaline 2>$(BUILD)/run-errors || { status=$$?; cat $(BUILD)/run-errors >&2; \
-	grep -q '^tessaline: cannot open display' $(BUILD)/run-errors && echo "$(TESSALINE_ENTRY) \
-	run: no display to show it on; run it in a Wayland or X session, or render pictures with \
-	$(BUILD)/tessaline-frame MS out.png" >&2; exit $$status; }
+	@scripts/run-tessaline $(BUILD) "$(TESSALINE_ENTRY) run"
 
 # Every test twice: as built for users, then under AddressSanitizer (with leak checks)
 # and UndefinedBehaviorSanitizer.

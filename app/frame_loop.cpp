@@ -1,6 +1,6 @@
 #include "app/frame_loop.h"
 
-void fit_canvas_to_window(const WindowShell& window, CanvasPtr& canvas, WindowSize size) {
+void fit_canvas_to_window(const AppWindow& window, CanvasPtr& canvas, WindowSize size) {
     const CanvasScale scale{window_scale(window), 1};
     if (canvas && canvas_scale(*canvas) == scale) return;
     canvas.reset(); // never two whole canvases at once
@@ -8,7 +8,7 @@ void fit_canvas_to_window(const WindowShell& window, CanvasPtr& canvas, WindowSi
                            static_cast<std::int32_t>(size.height), scale);
 }
 
-bool run_frame_iteration(WindowShell& window, CanvasPtr& canvas, WindowSize size,
+bool run_frame_iteration(AppWindow& window, CanvasPtr& canvas, WindowSize size,
                          SceneTimeline& timeline, const WallInstant* now) {
     // The key table holds what the last presentation's events left in it.
     if (is_key_held(window, keysym_escape)) return false;
@@ -22,7 +22,7 @@ bool run_frame_iteration(WindowShell& window, CanvasPtr& canvas, WindowSize size
     return true;
 }
 
-void run_frame_loop(WindowShell& window, CanvasPtr& canvas, WindowSize size) {
+void run_frame_loop(AppWindow& window, CanvasPtr& canvas, WindowSize size) {
     SceneTimeline timeline = start_scene_timeline();
     while (run_frame_iteration(window, canvas, size, timeline)) {
     }

@@ -5,11 +5,11 @@
 
 #include "app/frame_loop.h"
 #include "app/window_icon.h"
-#include "platform/failure.h"
+#include "base/failure.h"
 
 int main() {
     try {
-        WindowShellPtr window = open_window("Tessaline", 1800, 1080, window_icon_pictures());
+        AppWindowPtr window = open_window("Tessaline", 1800, 1080, window_icon_pictures());
         const WindowSize size = window_size(*window);
         CanvasPtr canvas;
         fit_canvas_to_window(*window, canvas, size);

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 
+#include "base/failure.h"
 #include "paint/chevrons.h"
 #include "paint/emblem.h"
 #include "paint/star_chevron.h"
 #include "paint/stripes.h"
 #include "paint/walker.h"
-#include "platform/failure.h"
 
 SceneTimeline start_scene_timeline() {
     const auto now = read_realtime();
@@ -123,8 +123,11 @@ void paint_scene_without_emblem(Canvas& canvas, float elapsed_ms) {
 bool paint_frame_at(SceneTimeline& timeline, Canvas& canvas, std::optional<WallInstant> now) {
     // A clock that cannot be read, or reads earlier than the start, gives no frame.
     const auto elapsed_ms = now ? elapsed_ms_between(timeline.start, *now) : std::nullopt;
-    // Milliseconds against the last scroll, half the last frame's milliseconds, on purpose:
-    // only the first millisecond fails, or a clock set back by over half the time since start.
+    // This frame's milliseconds against the last frame's scroll, which is half of its
+    // milliseconds. The units differ by design, not by slip: with the clock running forward
+    // only the first millisecond fails; a wall clock set back shows the earlier picture at
+    // once, unless it went back by over half the time since the start, when nothing is
+    // painted until the milliseconds pass that scroll again.
     if (!elapsed_ms || !(*elapsed_ms > timeline.scroll)) return false;
     timeline.scroll = scroll_at(*elapsed_ms);
     paint_scene(canvas, *elapsed_ms);

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/canvas.h"
-#include "platform/clock.h"
+#include "base/clock.h"
+#include "render/canvas.h"
 
 struct SceneTimeline {
     WallInstant start;

@@ -3,7 +3,7 @@
 // tessaline-icon from the same painters as the installed icon files.
 #include <span>
 
-#include "platform/window.h"
+#include "window/window.h"
 
 // Square pictures, smallest first.
 std::span<const WindowIcon> window_icon_pictures();

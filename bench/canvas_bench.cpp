@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/canvas.h"
+#include "render/canvas.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include "paint/emblem.h"
-#include "platform/canvas.h"
+#include "render/canvas.h"
 
 namespace {
 

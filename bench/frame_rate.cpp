@@ -21,11 +21,11 @@
 #include "app/frame_loop.h"
 #include "bench/process_cpu.h"
 #include "paint/emblem.h"
-#include "platform/x11/shell_seams.h"
 #include "tests/support/process.h"
 #include "tests/support/scene.h"
 #include "tests/support/xclient.h"
 #include "tests/support/xvfb.h"
+#include "window/x11/shell_seams.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ struct Pace {
 
 // Runs `iteration` for `seconds` and times the presentations it makes.
 template <typename Iteration>
-Pace run_paced(WindowShell& window, pid_t server, double seconds, Iteration iteration) {
+Pace run_paced(AppWindow& window, pid_t server, double seconds, Iteration iteration) {
     std::vector<double> points;
     const double own_start = own_cpu_seconds();
     const double server_start = process_cpu_seconds(server);
@@ -82,7 +82,7 @@ Pace run_paced(WindowShell& window, pid_t server, double seconds, Iteration iter
 }
 
 // The frame loop from `start_ms` into the scene.
-Pace run_loop(WindowShell& window, CanvasPtr& canvas, pid_t server, long start_ms, double seconds) {
+Pace run_loop(AppWindow& window, CanvasPtr& canvas, pid_t server, long start_ms, double seconds) {
     SceneTimeline timeline = timeline_started_ago(start_ms);
     return run_paced(window, server, seconds, [&] {
         run_frame_iteration(window, canvas, {1800, 1080}, timeline);
@@ -90,7 +90,7 @@ Pace run_loop(WindowShell& window, CanvasPtr& canvas, pid_t server, long start_m
 }
 
 // The floor under every loop: what presenting a white canvas costs when nothing is painted.
-Pace run_bare_loop(WindowShell& window, Canvas& canvas, pid_t server, double seconds) {
+Pace run_bare_loop(AppWindow& window, Canvas& canvas, pid_t server, double seconds) {
     return run_paced(window, server, seconds, [&] {
         clear_canvas(canvas, {255, 255, 255, 255});
         show_pixels(window, canvas_pixels(canvas), 1800, 1080);
@@ -120,9 +120,9 @@ double program_peak_mib() {
 // medians of three.
 void compare_depth_30() {
     XvfbServer usual_server("1920x1200x24");
-    WindowShellPtr usual = open_window("Tessaline", 1800, 1080);
+    AppWindowPtr usual = open_window("Tessaline", 1800, 1080);
     XvfbServer deep_server("1920x1200x30");
-    WindowShellPtr deep = open_window("Tessaline", 1800, 1080);
+    AppWindowPtr deep = open_window("Tessaline", 1800, 1080);
     CanvasPtr canvas = create_canvas(1800, 1080);
     std::vector<double> rate[2], cpu[2];
     for (int round = 0; round < 3; ++round)
@@ -139,9 +139,9 @@ void compare_depth_30() {
 }
 
 // A window on the current server whose pictures go the given way.
-WindowShellPtr open_window_using(SharedMemoryUse use) {
+AppWindowPtr open_window_using(SharedMemoryUse use) {
     set_shared_memory_use(use);
-    WindowShellPtr window = open_window("Tessaline", 1800, 1080);
+    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
     set_shared_memory_use(SharedMemoryUse::when_offered);
     return window;
 }
@@ -175,7 +175,7 @@ Pace median_pace(const std::vector<Pace>& paces) {
 int main() {
     XvfbServer server;
     CanvasPtr canvas = create_canvas(1800, 1080);
-    WindowShellPtr window = open_window("Tessaline", 1800, 1080);
+    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
     if (!presents_through_shared_memory(*window)) {
         std::fprintf(stderr, "frame_rate: the server attached no shared memory\n");
         return 1;
@@ -201,7 +201,7 @@ int main() {
     for (int round = 0; round < 3; ++round)
         for (int loop = 0; loop < 3; ++loop)
             for (int way = 0; way < 2; ++way) {
-                WindowShellPtr w = open_window_using(ways[way].use);
+                AppWindowPtr w = open_window_using(ways[way].use);
                 runs[way][loop].push_back(loop == 0 ? run_bare_loop(*w, *canvas, server.pid(), 2.0)
                                           : loop == 1
                                               ? run_loop(*w, canvas, server.pid(), 1000, 2.0)

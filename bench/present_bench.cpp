@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/scene_timeline.h"
-#include "platform/window.h"
-#include "platform/x11/shared_image.h"
-#include "platform/x11/shell_seams.h"
-#include "platform/x11/window_image.h"
 #include "tests/support/xvfb.h"
+#include "window/window.h"
+#include "window/x11/shared_image.h"
+#include "window/x11/shell_seams.h"
+#include "window/x11/window_image.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ BENCHMARK(fill_shared_image_phase_4);
 void present(benchmark::State& state, bool until_shown, SharedMemoryUse use) {
     XvfbServer server;
     set_shared_memory_use(use);
-    WindowShellPtr window = open_window("Tessaline", 1800, 1080);
+    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
     set_shared_memory_use(SharedMemoryUse::when_offered);
     if (presents_through_shared_memory(*window) != (use == SharedMemoryUse::when_offered)) {
         state.SkipWithError("the window does not present the way asked");

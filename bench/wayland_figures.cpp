@@ -65,7 +65,7 @@ void choose(const SwaySession& session, Shell shell) {
 // after one second to settle.
 Load run_phase_4(const SwaySession& session, Shell shell, double seconds) {
     choose(session, shell);
-    WindowShellPtr window = open_window("Tessaline", 1800, 1080);
+    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
     CanvasPtr canvas = create_canvas(1800, 1080);
     SceneTimeline timeline = timeline_started_ago(22000);
     const auto run_for = [&](double span, auto&& each) {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <span>
 
+#include "base/failure.h"
 #include "export/whole_file.h"
-#include "platform/failure.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "platform/canvas.h"
+#include "render/canvas.h"
 
 // What encode_png reuses from picture to picture: its buffers and its compressor. Made
 // afresh for every frame they cost more than the compression itself (fresh pages to fault

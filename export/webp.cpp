@@ -5,7 +5,7 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
-#include "platform/failure.h"
+#include "base/failure.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/canvas.h"
+#include "render/canvas.h"
 
 struct Animation; // the encoder behind the adapter
 struct AnimationDeleter {

@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/failure.h"
+#include "base/failure.h"
 
 namespace {
 

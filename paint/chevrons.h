@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "paint/conventions.h"
+#include "render/canvas.h"
 
 // The rainbow with five chevrons of width 135 over it.
 void paint_five_chevrons(Canvas& canvas, float x);

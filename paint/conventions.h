@@ -1,12 +1,12 @@
 #pragma once
-// What every painter shares: the canvas types, the one way a shape is filled, and the
-// outlines the flags are built from. The canvas is 1800 x 1080 with its centre line at
+// What every painter shares: the one way a shape is filled, and the outlines the flags are
+// built from, as the renderer's paths. The canvas is 1800 x 1080 with its centre line at
 // y = 540; painters never ask it for its size and never set a transform.
 #include <cstdint>
 #include <optional>
 #include <span>
 
-#include "platform/canvas.h"
+#include "render/canvas.h"
 
 // The scale at which the 1800 x 1080 picture fills exactly `width` x `height` pixels, in
 // lowest terms: any scale from 1 to 4 at which both sides are whole (2 for 3600 x 2160, 8/3

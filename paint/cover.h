@@ -4,6 +4,7 @@
 #include <span>
 
 #include "paint/conventions.h"
+#include "render/canvas.h"
 
 // True when every pixel of a canvas at `scale` that `shape` could touch lies wholly inside
 // `cover`, so that filling `cover` with an opaque colour afterwards gives the same pixels

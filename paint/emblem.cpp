@@ -1,7 +1,7 @@
 #include "paint/emblem.h"
 
-#include "platform/canvas_text.h"
-#include "platform/fonts.h"
+#include "render/canvas_text.h"
+#include "render/fonts.h"
 
 void draw_emblem_glyph(Canvas& canvas, float scroll) {
     // Found afresh on every call: nothing about the font outlives the frame.

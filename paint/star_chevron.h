@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "paint/conventions.h"
+#include "render/canvas.h"
 
 // The twelve figure centres about (x + 449.99997, 540), in painting order.
 std::array<Point, 12> ring_positions(float x);

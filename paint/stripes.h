@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "paint/conventions.h"
+#include "render/canvas.h"
 
 // Stripe i (colour i, top first) spans x to x + 1800 and rows i * h to (i + 1) * h, where h
 // is 1080 / n in whole numbers. When n does not divide 1080 the bottom rows stay unpainted.

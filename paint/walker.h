@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "paint/conventions.h"
+#include "render/canvas.h"
 
 // The figure's path: (x, y) is the centre of the triangle's base, size its half-width.
 // Pose 0 and 1 bend a leg and raise an arm; every other value is the neutral pose.

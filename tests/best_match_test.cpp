@@ -5,7 +5,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/fonts.h"
+#include "render/fonts.h"
 #include "tests/support/test_name.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/canvas.h"
-#include "platform/failure.h"
+#include "base/failure.h"
+#include "render/canvas.h"
 #include "tests/support/pixels.h"
 
 namespace {

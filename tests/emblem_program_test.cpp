@@ -55,7 +55,7 @@ class FrameLoopInEachPhase : public testing::TestWithParam<int> {};
 
 TEST_P(FrameLoopInEachPhase, ShowsTheSceneAtThatTime) {
     XvfbServer server;
-    WindowShellPtr window = open_window("Tessaline", 1800, 1080);
+    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
     CanvasPtr canvas = create_canvas(1800, 1080);
     const int elapsed_ms = GetParam();
     SceneTimeline timeline{{1'000'000, 0}, 0.0f};

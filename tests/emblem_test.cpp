@@ -11,10 +11,10 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "base/failure.h"
 #include "paint/emblem.h"
-#include "platform/canvas_text.h"
-#include "platform/failure.h"
-#include "platform/fonts.h"
+#include "render/canvas_text.h"
+#include "render/fonts.h"
 #include "tests/support/font_fixture.h"
 #include "tests/support/pixels.h"
 #include "tests/support/test_name.h"

@@ -49,7 +49,7 @@ class EnduranceTest : public testing::TestWithParam<EnduranceCase> {};
 
 TEST_P(EnduranceTest, NoDescriptorOrMemoryGrowth) {
     XvfbServer server;
-    WindowShellPtr window = open_window("Tessaline", 1800, 1080);
+    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
     CanvasPtr canvas = create_canvas(1800, 1080);
     set_update_limit(*window, 0.0);
     {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "paint/emblem.h"
-#include "platform/fonts.h"
+#include "render/fonts.h"
 #include "tests/support/font_fixture.h"
 #include "tests/support/pixels.h"
 #include "tests/support/test_name.h"

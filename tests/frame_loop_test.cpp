@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/frame_loop.h"
-#include "platform/clock.h"
+#include "base/clock.h"
 #include "tests/support/scene.h"
 #include "tests/support/xclient.h"
 #include "tests/support/xvfb.h"
@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 class FrameLoopTest : public testing::Test {
   protected:
     XvfbServer server{"1920x1200x24"};
-    WindowShellPtr window = open_window("Tessaline", 1800, 1080);
+    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
     CanvasPtr canvas = create_canvas(1800, 1080);
     XClient client;
     ::Window xid = window_xid(*window);

@@ -1,7 +1,7 @@
 // Pacing arithmetic: presentations at least 4 ms apart, none delayed once 4 ms have passed.
 #include <gtest/gtest.h>
 
-#include "platform/window.h"
+#include "window/pacing.h"
 
 namespace {
 

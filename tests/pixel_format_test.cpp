@@ -8,8 +8,8 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/failure.h"
-#include "platform/x11/pixel_format.h"
+#include "base/failure.h"
+#include "window/x11/pixel_format.h"
 
 namespace {
 

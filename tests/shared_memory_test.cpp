@@ -20,13 +20,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/window.h"
-#include "platform/x11/shell_seams.h"
 #include "tests/support/program.h"
 #include "tests/support/scene.h"
 #include "tests/support/shared_memory.h"
 #include "tests/support/xclient.h"
 #include "tests/support/xvfb.h"
+#include "window/window.h"
+#include "window/x11/shell_seams.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ struct ConnectionOnly {
 
 // The pictures at `picture_times_ms`, presented one after another in one window on the
 // current server and read back after each.
-std::vector<std::vector<unsigned long>> shown_pictures(WindowShell& shell) {
+std::vector<std::vector<unsigned long>> shown_pictures(AppWindow& shell) {
     std::vector<std::vector<unsigned long>> shown;
     XClient client;
     for (const float ms : picture_times_ms) {
@@ -66,13 +66,13 @@ TEST_P(SharedMemoryPictures, AreThePicturesPutThroughTheConnection) {
     XvfbServer server(GetParam().screen, GetParam().arguments);
     std::vector<std::vector<unsigned long>> shared, plain;
     {
-        WindowShellPtr shell = open_window("Tessaline", 1800, 1080);
+        AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
         ASSERT_TRUE(presents_through_shared_memory(*shell)) << "the server offers MIT-SHM";
         shared = shown_pictures(*shell);
     }
     {
         const ConnectionOnly connection_only;
-        WindowShellPtr shell = open_window("Tessaline", 1800, 1080);
+        AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
         ASSERT_FALSE(presents_through_shared_memory(*shell));
         plain = shown_pictures(*shell);
     }
@@ -194,7 +194,7 @@ TEST_P(WithoutSharedMemory, PicturesGoThroughTheConnectionExactly) {
         forwarder.emplace(server.display());
         setenv("DISPLAY", forwarder->display().c_str(), 1);
     }
-    WindowShellPtr shell = open_window("Tessaline", 1800, 1080);
+    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
     setenv("DISPLAY", server.display().c_str(), 1); // the test's own client connects directly
     EXPECT_FALSE(presents_through_shared_memory(*shell));
     EXPECT_TRUE(shared_segments_of(getpid()).empty()) << "a segment outlived the refusal";
@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, ProgramWithoutSharedMemory,
 TEST(SharedMemoryResize, ToAnotherSizeAndBackKeepsThePictureExact) {
     const SegmentSweeper sweeper{getpid()};
     XvfbServer server("1920x1200x24");
-    WindowShellPtr shell = open_window("Tessaline", 1800, 1080);
+    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
     ASSERT_TRUE(presents_through_shared_memory(*shell));
     XClient client;
     const ::Window xid = window_xid(*shell);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fonts.h"
+#include "render/fonts.h"
 #include "tests/support/font_fixture.h"
 #include "tests/support/scene.h"
 #include "tests/support/test_name.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/window.h"
 #include "tests/support/scene.h"
 #include "tests/support/xclient.h"
 #include "tests/support/xvfb.h"
+#include "window/window.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ struct Screenshot {
 Screenshot screenshot(const std::vector<std::string>& arguments, float elapsed_ms,
                       CanvasPtr& canvas) {
     XvfbServer server(arguments.front(), {arguments.begin() + 1, arguments.end()});
-    WindowShellPtr shell = open_window("Tessaline", 1800, 1080);
+    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
     canvas = scene_at(elapsed_ms);
     show_pixels(*shell, canvas_pixels(*canvas), 1800, 1080);
     sync_window(*shell);
@@ -95,7 +95,7 @@ TEST_P(DirectColour, ShowsTheTrueColourPixelsAndColours) {
     CanvasPtr canvas;
     const Screenshot true_colour = screenshot({screen}, star_entry_ms, canvas);
     XvfbServer server(screen, {"-cc", "5"});
-    WindowShellPtr shell = open_window("Tessaline", 1800, 1080);
+    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
     show_pixels(*shell, canvas_pixels(*canvas), 1800, 1080);
     sync_window(*shell);
     XClient client;

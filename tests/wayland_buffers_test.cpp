@@ -7,10 +7,10 @@
 #include <vector>
 #include <wayland-client.h>
 
-#include "platform/wayland/buffers.h"
-#include "platform/wayland/globals.h"
-#include "platform/window.h"
 #include "tests/support/tiny_compositor.h"
+#include "window/wayland/buffers.h"
+#include "window/wayland/globals.h"
+#include "window/window.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ TEST(WaylandPresentation, OnlyAChangedPictureIsSent) {
     TinyCompositor compositor(TINY_COMPOSITOR, "serve");
     const std::string path = compositor.runtime_dir() + "/" + compositor.socket();
     setenv("WAYLAND_DISPLAY", path.c_str(), 1);
-    WindowShellPtr shell = open_window("Tessaline", 1800, 1080);
+    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
     unsetenv("WAYLAND_DISPLAY");
     ASSERT_EQ(window_xid(*shell), 0u) << "not the Wayland shell";
     set_update_limit(*shell, 0.0);

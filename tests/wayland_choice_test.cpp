@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/failure.h"
-#include "platform/window.h"
+#include "base/failure.h"
 #include "tests/support/tiny_compositor.h"
 #include "tests/support/xvfb.h"
+#include "window/window.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ TEST_P(ShellChoice, TakesTheShellTheEnvironmentNames) {
     const ScopedVariable socket("WAYLAND_SOCKET", std::nullopt);
     const ScopedVariable display("WAYLAND_DISPLAY", GetParam().wayland_display);
 
-    WindowShellPtr shell = open_window("Tessaline", 1800, 1080);
+    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
     EXPECT_EQ(window_xid(*shell) == 0, GetParam().wayland) << "the other shell was taken";
     EXPECT_EQ(window_size(*shell).width, 1800u);
     EXPECT_EQ(window_size(*shell).height, 1080u);

@@ -6,9 +6,9 @@
 #include <vector>
 #include <xkbcommon/xkbcommon.h>
 
-#include "platform/failure.h"
-#include "platform/wayland/keyboard.h"
-#include "platform/window.h"
+#include "base/failure.h"
+#include "window/wayland/keyboard.h"
+#include "window/window.h"
 
 namespace {
 

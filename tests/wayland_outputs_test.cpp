@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/failure.h"
-#include "platform/wayland/outputs.h"
-#include "platform/window.h"
+#include "base/failure.h"
 #include "tests/support/process.h"
 #include "tests/support/tiny_compositor.h"
+#include "window/wayland/outputs.h"
+#include "window/window.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ TEST(WaylandPictureScale, WholeScalesAreShownAndOtherSizesRefused) {
     TinyCompositor compositor(TINY_COMPOSITOR, "serve");
     change_environment({"XDG_RUNTIME_DIR=" + compositor.runtime_dir(),
                         "WAYLAND_DISPLAY=" + compositor.socket(), "WAYLAND_SOCKET"});
-    WindowShellPtr shell = open_window("Tessaline", 1800, 1080);
+    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
     ASSERT_EQ(window_xid(*shell), 0u) << "not the Wayland shell";
     EXPECT_EQ(window_scale(*shell), 1);
 

@@ -60,7 +60,7 @@ long shown_ms(const SceneTimeline& timeline) {
 }
 
 TEST_F(WaylandSession, TheFrameLoopShowsTheFramesAndGoesOnAfterTheCloseRequest) {
-    WindowShellPtr shell = open_window("Tessaline", 1800, 1080);
+    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
     CanvasPtr canvas = create_canvas(1800, 1080);
     const ::Window window = window_xid(*shell);
     // The star entry needs no font, so the picture depends on nothing of this machine's.

@@ -59,7 +59,7 @@ testing::AssertionResult same_pixels(const Canvas& shown, const Canvas& expected
 
 // Presents the frame of `elapsed_ms` after the timeline's start through the real loop, and
 // waits until the compositor has taken it.
-testing::AssertionResult present_at(WindowShell& shell, CanvasPtr& canvas, SceneTimeline& timeline,
+testing::AssertionResult present_at(AppWindow& shell, CanvasPtr& canvas, SceneTimeline& timeline,
                                     long elapsed_ms) {
     const WallInstant now = instant_after(timeline.start, elapsed_ms);
     const double point = last_pacing_point(shell);
@@ -107,7 +107,7 @@ class SwayShell : public testing::Test {
 // (the procession with its glyph, the six chevrons, the star entry, the walkers' ring).
 TEST_F(SwayShell, TheWindowIsNativeAndFloatsAtItsSizeShowingTheFramesOfItsTimes) {
     session.enter();
-    WindowShellPtr shell = open_window("Tessaline", 1800, 1080);
+    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
     CanvasPtr canvas;
     SceneTimeline timeline = start_scene_timeline();
     // sway places a new window in steps, each waiting for the client's answer: the loop runs
@@ -150,7 +150,7 @@ class SwayScaled : public testing::TestWithParam<ToScale1> {};
 TEST_P(SwayScaled, TheWindowIsPaintedAtTheScaleOfItsOutput) {
     SwaySession session({.scale = 2});
     session.enter();
-    WindowShellPtr shell = open_window("Tessaline", 1800, 1080);
+    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
     CanvasPtr canvas;
     SceneTimeline timeline = start_scene_timeline();
     // The output's scale is known once the surface has entered it, after its first picture.
@@ -299,7 +299,7 @@ TEST(SwayWithXwayland, AMissingWaylandSocketLeavesTheX11Shell) {
 TEST(WestonNative, LibdecorFramesThePicture) {
     WestonSession session(WestonClients::native);
     change_environment(session.client_environment());
-    WindowShellPtr shell = open_window("Tessaline", 1800, 1080);
+    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
     CanvasPtr canvas;
     SceneTimeline timeline = start_scene_timeline();
     ASSERT_TRUE(present_at(*shell, canvas, timeline, 20000));

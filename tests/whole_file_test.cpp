@@ -11,8 +11,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "base/failure.h"
 #include "export/whole_file.h"
-#include "platform/failure.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 

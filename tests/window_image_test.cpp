@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/x11/window_image.h"
+#include "window/x11/window_image.h"
 
 namespace {
 

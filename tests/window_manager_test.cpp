@@ -208,7 +208,7 @@ TEST(UnderWindowManagerOnASmallScreen, ShowsTheFrameStretchedToTheWindow) {
     XvfbServer server("1366x768x24");
     Openbox manager;
     ASSERT_TRUE(manager.wait_until_ready()) << read_file(manager.process.err_path);
-    WindowShellPtr shell = open_window("Tessaline", 1800, 1080);
+    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
     CanvasPtr canvas = create_canvas(1800, 1080);
     XClient client;
     Display* d = client.display();

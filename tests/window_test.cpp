@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "app/window_icon.h"
-#include "platform/clock.h"
-#include "platform/failure.h"
-#include "platform/window.h"
-#include "platform/x11/window_image.h"
+#include "base/clock.h"
+#include "base/failure.h"
 #include "tests/support/desktop_properties.h"
 #include "tests/support/xclient.h"
 #include "tests/support/xvfb.h"
+#include "window/window.h"
+#include "window/x11/window_image.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ using namespace std::chrono_literals;
 class WindowShellTest : public testing::Test {
   protected:
     XvfbServer server{"1920x1200x24"};
-    WindowShellPtr shell = open_window("Tessaline", 1800, 1080);
+    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
     XClient client;
     ::Window xid = window_xid(*shell);
     std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(1800 * 1080, 0xFF204060);
@@ -268,7 +268,7 @@ class WindowPlacementTest : public testing::TestWithParam<ScreenCase> {};
 
 TEST_P(WindowPlacementTest, IsCentredWhereTheScreenAllows) {
     XvfbServer server(GetParam().screen);
-    WindowShellPtr shell = open_window("Tessaline", 1800, 1080);
+    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
     XClient client;
     XWindowAttributes attributes{};
     ASSERT_TRUE(XGetWindowAttributes(client.display(), window_xid(*shell), &attributes));
@@ -296,7 +296,7 @@ class WindowForDesktops : public testing::TestWithParam<DisplayCase> {};
 
 TEST_P(WindowForDesktops, TellsThemItsProcessNamesAndIcon) {
     XvfbServer server(GetParam().screen, GetParam().arguments);
-    WindowShellPtr shell = open_window("Tessaline", 1800, 1080, window_icon_pictures());
+    AppWindowPtr shell = open_window("Tessaline", 1800, 1080, window_icon_pictures());
     sync_window(*shell);
     XClient client;
     Display* d = client.display();
@@ -325,7 +325,7 @@ class RefusedDisplay : public testing::TestWithParam<RefusedCase> {};
 
 TEST_P(RefusedDisplay, FailsInOneLineAndLeavesNoWindow) {
     XvfbServer server(GetParam().screen);
-    WindowShellPtr shell; // kept, should it open, so that its window shows below
+    AppWindowPtr shell; // kept, should it open, so that its window shows below
     std::string line;
     try {
         shell = open_window("Tessaline", 1800, 1080, window_icon_pictures());
@@ -372,7 +372,7 @@ TEST_P(WindowImageAtCreation, HoldsWordsInTheProgramsByteOrder) {
     if (GetParam().other_order)
         layout->byte_order = layout->bitmap_bit_order = native == LSBFirst ? MSBFirst : LSBFirst;
     const int depth = DefaultDepth(d, DefaultScreen(d));
-    const ImagePtr image = create_window_image(d, DefaultVisual(d, DefaultScreen(d)), depth, 3, 2);
+    const ImagePtr image = create_plain_image(d, DefaultVisual(d, DefaultScreen(d)), depth, 3, 2);
     layout->byte_order = served;
     layout->bitmap_bit_order = served_bits;
 

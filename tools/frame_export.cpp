@@ -9,10 +9,10 @@
 #include <unistd.h>
 
 #include "app/scene_timeline.h"
+#include "base/failure.h"
 #include "export/png.h"
 #include "export/webp.h"
 #include "export/whole_file.h"
-#include "platform/failure.h"
 #include "tools/frame_jobs.h"
 
 // Raw frames go out as the canvas's 0xAARRGGBB words, which are B, G, R, A bytes only here.

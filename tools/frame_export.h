@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/canvas.h"
+#include "render/canvas.h"
 #include "tools/frame_options.h"
 
 // Renders pictures at one size, reusing its canvases from frame to frame.

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/canvas.h"
+#include "render/canvas.h"
 
 // The picture's size: the canvas painted at a scale from 1 to 4, then shrunk by a whole
 // factor (only at scale 1).

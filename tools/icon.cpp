@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure.h"
 #include "export/png.h"
 #include "export/whole_file.h"
 #include "paint/icon.h"
-#include "platform/failure.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "platform/canvas.h"
+#include "render/canvas.h"
 
 // The premultiplied word 0xAARRGGBB at column x, row y.
 inline std::uint32_t pixel_at(const Canvas& canvas, int x, int y) {

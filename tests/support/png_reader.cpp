@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/failure.h"
+#include "base/failure.h"
 
 namespace {
 

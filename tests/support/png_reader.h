@@ -2,7 +2,7 @@
 // PNG files read back into canvases, to compare what was written with what was painted.
 #include <string>
 
-#include "platform/canvas.h"
+#include "render/canvas.h"
 
 // A new canvas of the PNG's size holding its pixels as premultiplied words. Throws Failure
 // when the file cannot be read.

@@ -6,7 +6,7 @@
 
 #include "app/frame_loop.h"
 #include "app/scene_timeline.h"
-#include "platform/clock.h"
+#include "base/clock.h"
 #include "tests/support/pixels.h"
 #include "tests/support/wait.h"
 
@@ -38,7 +38,7 @@ inline SceneTimeline timeline_started_ago(std::int64_t elapsed_ms) {
 // waits until the X server has drawn it. The picture shows elapsed milliseconds
 // timeline.scroll × 2. Fails when the loop ends or presents nothing in that time.
 [[nodiscard]] inline testing::AssertionResult
-present_next_frame(WindowShell& shell, CanvasPtr& canvas, SceneTimeline& timeline) {
+present_next_frame(AppWindow& shell, CanvasPtr& canvas, SceneTimeline& timeline) {
     const double point = last_pacing_point(shell);
     bool ended = false;
     // Each iteration paints, so there is nothing to sleep between them.
@@ -58,7 +58,7 @@ present_next_frame(WindowShell& shell, CanvasPtr& canvas, SceneTimeline& timelin
 // Presents pictures one by one until `done` holds after one (10 s at most); the failure
 // says that `what` never came, or that the loop stopped presenting.
 template <typename Done>
-[[nodiscard]] testing::AssertionResult present_until(std::string_view what, WindowShell& shell,
+[[nodiscard]] testing::AssertionResult present_until(std::string_view what, AppWindow& shell,
                                                      CanvasPtr& canvas, SceneTimeline& timeline,
                                                      Done&& done) {
     testing::AssertionResult presented = testing::AssertionSuccess();

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "platform/fonts.h"
+#include "render/fonts.h"
 #include "tests/support/font_fixture.h"
 
 namespace {

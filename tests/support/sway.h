@@ -10,7 +10,7 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "platform/canvas.h"
+#include "render/canvas.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 

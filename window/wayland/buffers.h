@@ -1,0 +1,51 @@
+#pragma once
+// The pictures' buffers: wl_shm buffers of XRGB8888 words, each on a memfd of its own. A
+// buffer the compositor still reads is never written; when none is free, one more is made.
+// When the pictures' size changes (a new buffer scale), buffers of the old size go once the
+// compositor has let go of them.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "window/wayland/owned.h"
+
+struct ShmBuffer {
+    Owned<wl_buffer> buffer;
+    Mapping pixels;
+    std::size_t width = 0; // in pixels
+    std::size_t height = 0;
+    bool busy = false; // attached and committed, not yet released by the compositor
+};
+
+struct BufferPool {
+    // Each buffer stays where it is, since its release listener points at it.
+    std::vector<std::unique_ptr<ShmBuffer>> buffers;
+};
+
+// A free buffer of width x height pixels, made when every one is busy; free buffers of
+// another size are dropped. Throws Failure when the memory or the buffer cannot be had.
+ShmBuffer& free_buffer(BufferPool& pool, wl_shm* shm, std::size_t width, std::size_t height);
+
+// Copies `pixels` (width times height words) into the buffer, and marks it busy.
+void fill_buffer(ShmBuffer& buffer, std::span<const std::uint32_t> pixels);
+
+// The compositor has let go of the buffer.
+void buffer_released(ShmBuffer& buffer);
+
+// A rectangle of pixels: columns x to x + width, rows y to y + height.
+struct PixelBox {
+    std::size_t x = 0;
+    std::size_t y = 0;
+    std::size_t width = 0;
+    std::size_t height = 0;
+    bool operator==(const PixelBox&) const = default;
+};
+
+// The smallest box holding every pixel in which two pictures of width times height words
+// differ; nothing when they are equal.
+std::optional<PixelBox> changed_box(std::span<const std::uint32_t> before,
+                                    std::span<const std::uint32_t> after, std::size_t width,
+                                    std::size_t height);

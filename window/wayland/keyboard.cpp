@@ -1,0 +1,53 @@
+#include "window/wayland/keyboard.h"
+
+#include <xkbcommon/xkbcommon.h>
+
+#include "base/failure.h"
+
+namespace {
+
+// wl_keyboard sends evdev codes; XKB's keycodes are 8 higher.
+constexpr std::uint32_t evdev_offset = 8;
+
+} // namespace
+
+void load_keymap(Keyboard& keyboard, std::string_view text) {
+    if (!keyboard.context) keyboard.context.reset(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
+    if (!keyboard.context) throw Failure("cannot make a keyboard context");
+    // The compositor's text may end with its NUL; the buffer form takes the length.
+    while (!text.empty() && text.back() == '\0') text.remove_suffix(1);
+    Owned<xkb_keymap> keymap(xkb_keymap_new_from_buffer(keyboard.context.get(), text.data(),
+                                                        text.size(), XKB_KEYMAP_FORMAT_TEXT_V1,
+                                                        XKB_KEYMAP_COMPILE_NO_FLAGS));
+    if (!keymap) throw Failure("cannot compile the compositor's keymap");
+    Owned<xkb_state> state(xkb_state_new(keymap.get()));
+    if (!state) throw Failure("cannot make a keyboard state");
+    keyboard.keymap = std::move(keymap);
+    keyboard.state = std::move(state);
+}
+
+void key_changed(Keyboard& keyboard, std::uint32_t key, bool pressed) {
+    if (!keyboard.keymap) return; // no keymap yet: no keysyms
+    const xkb_keycode_t code = key + evdev_offset;
+    const xkb_layout_index_t layout = xkb_state_key_get_layout(keyboard.state.get(), code);
+    const xkb_keysym_t* syms = nullptr;
+    const int count =
+        xkb_keymap_key_get_syms_by_level(keyboard.keymap.get(), code, layout, 0, &syms);
+    for (int i = 0; i < count; ++i) set_key(keyboard.keys, syms[i], pressed);
+    keyboard.changed = true;
+}
+
+void keyboard_entered(Keyboard& keyboard, std::span<const std::uint32_t> keys) {
+    for (const std::uint32_t key : keys) key_changed(keyboard, key, true);
+}
+
+void keyboard_left(Keyboard& keyboard) {
+    keyboard.keys = {};
+    keyboard.changed = true;
+}
+
+void modifiers_changed(Keyboard& keyboard, std::uint32_t depressed, std::uint32_t latched,
+                       std::uint32_t locked, std::uint32_t group) {
+    if (keyboard.state)
+        xkb_state_update_mask(keyboard.state.get(), depressed, latched, locked, 0, 0, group);
+}

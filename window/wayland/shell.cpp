@@ -1,0 +1,249 @@
+// The window shell on Wayland: connect and bind, give the surface its role, then paced
+// presentation into shared-memory buffers, one commit per frame callback, with the key
+// table kept from wl_keyboard's events.
+#include "window/wayland/shell.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <sys/mman.h>
+#include <wayland-client.h>
+
+#include "base/failure.h"
+#include "window/wayland/buffers.h"
+#include "window/wayland/events.h"
+#include "window/wayland/globals.h"
+#include "window/wayland/keyboard.h"
+#include "window/wayland/toplevel.h"
+
+namespace wayland {
+
+// Declared in the order of their making, so that each goes before what it was made from,
+// and the connection last.
+struct Shell {
+    Owned<wl_display> display;
+    Globals globals;
+    Owned<wl_surface> surface;
+    Toplevel toplevel;
+    Owned<wl_keyboard> keyboard_device;
+    Keyboard keyboard;
+    BufferPool pool;
+    const ShmBuffer* on_screen = nullptr; // the buffer last committed, one of the pool's
+    Owned<wl_callback> frame_callback;    // held from a commit until the compositor's go-ahead
+    WindowSize size{};
+    std::string listener_failure; // what a listener could not do, thrown after dispatching
+};
+
+} // namespace wayland
+
+template <> void DeleteOpaque<wayland::Shell>::operator()(wayland::Shell* shell) const noexcept {
+    delete shell;
+}
+
+namespace wayland {
+
+namespace {
+
+// Dispatches, then throws what a listener met, since listeners cannot throw themselves.
+void dispatch(Shell& shell, int timeout_ms) {
+    dispatch_events(shell.display.get(), timeout_ms);
+    if (!shell.listener_failure.empty()) throw Failure(shell.listener_failure);
+}
+
+void keyboard_keymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd,
+                     std::uint32_t size) {
+    auto& shell = *static_cast<Shell*>(data);
+    const FileDescriptor held(fd);
+    if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) return;
+    void* address = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (address == MAP_FAILED) {
+        shell.listener_failure = "cannot map the compositor's keymap";
+        return;
+    }
+    const Mapping text(address, size);
+    try {
+        load_keymap(shell.keyboard, {static_cast<const char*>(text.address), size});
+    } catch (const Failure& failure) {
+        shell.listener_failure = failure.what();
+    }
+}
+
+std::span<const std::uint32_t> keys_of(const wl_array* keys) {
+    return {static_cast<const std::uint32_t*>(keys->data), keys->size / sizeof(std::uint32_t)};
+}
+
+void keyboard_enter(void* data, wl_keyboard*, std::uint32_t, wl_surface*, wl_array* keys) {
+    keyboard_entered(static_cast<Shell*>(data)->keyboard, keys_of(keys));
+}
+void keyboard_leave(void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
+    keyboard_left(static_cast<Shell*>(data)->keyboard);
+}
+void keyboard_key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,
+                  std::uint32_t state) {
+    key_changed(static_cast<Shell*>(data)->keyboard, key, state == WL_KEYBOARD_KEY_STATE_PRESSED);
+}
+void keyboard_modifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed,
+                        std::uint32_t latched, std::uint32_t locked, std::uint32_t group) {
+    modifiers_changed(static_cast<Shell*>(data)->keyboard, depressed, latched, locked, group);
+}
+void keyboard_repeat_info(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
+const wl_keyboard_listener keyboard_listener{
+    .keymap = keyboard_keymap,
+    .enter = keyboard_enter,
+    .leave = keyboard_leave,
+    .key = keyboard_key,
+    .modifiers = keyboard_modifiers,
+    .repeat_info = keyboard_repeat_info,
+};
+
+// The seat's keyboard comes and goes with its capabilities; pointer and touch are not asked
+// for.
+void seat_capabilities(void* data, wl_seat* seat, std::uint32_t caps) {
+    auto& shell = *static_cast<Shell*>(data);
+    const bool has_keyboard = caps & WL_SEAT_CAPABILITY_KEYBOARD;
+    if (has_keyboard && !shell.keyboard_device) {
+        shell.keyboard_device.reset(wl_seat_get_keyboard(seat));
+        wl_keyboard_add_listener(shell.keyboard_device.get(), &keyboard_listener, &shell);
+    } else if (!has_keyboard && shell.keyboard_device) {
+        shell.keyboard_device.reset();
+        keyboard_left(shell.keyboard);
+    }
+}
+void seat_name(void*, wl_seat*, const char*) {}
+const wl_seat_listener seat_listener{.capabilities = seat_capabilities, .name = seat_name};
+
+void frame_callback_done(void* data, wl_callback*, std::uint32_t) {
+    static_cast<Shell*>(data)->frame_callback.reset();
+}
+const wl_callback_listener frame_callback_listener{.done = frame_callback_done};
+
+// Which outputs the surface is on sets the scale its pictures are painted at.
+void surface_enter(void* data, wl_surface*, wl_output* output) {
+    surface_on_output(static_cast<Shell*>(data)->globals.outputs, output, true);
+}
+void surface_leave(void* data, wl_surface*, wl_output* output) {
+    surface_on_output(static_cast<Shell*>(data)->globals.outputs, output, false);
+}
+const wl_surface_listener surface_listener{.enter = surface_enter, .leave = surface_leave};
+
+// The buffer scale of a picture `width` x `height`: how many times the window's size it is,
+// the same whole number both ways. Throws Failure for any other size.
+std::int32_t buffer_scale_of(const WindowSize& window, std::size_t width, std::size_t height) {
+    const std::size_t scale = window.width ? width / window.width : 0;
+    if (scale < 1 || width != scale * window.width || height != scale * window.height)
+        throw Failure("a picture of " + std::to_string(width) + "x" + std::to_string(height) +
+                      " is no whole scale of the window's " + std::to_string(window.width) + "x" +
+                      std::to_string(window.height));
+    return static_cast<std::int32_t>(scale);
+}
+
+// libwayland writes its own lines about protocol errors; the shell reports each fault once,
+// in its own line.
+void ignore_log(const char*, std::va_list) {}
+
+std::string compositor_name() {
+    const char* socket = std::getenv("WAYLAND_SOCKET");
+    if (socket && *socket) return "WAYLAND_SOCKET " + std::string(socket);
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    return '"' + std::string(display ? display : "") + '"';
+}
+
+} // namespace
+
+ShellPtr open_window(const char* title, unsigned long width, unsigned long height,
+                     bool& close_request) {
+    ShellPtr shell(new Shell);
+    wl_log_set_handler_client(ignore_log);
+    shell->display.reset(wl_display_connect(nullptr));
+    if (!shell->display)
+        throw Failure("cannot connect to the Wayland compositor " + compositor_name());
+    wl_display* display = shell->display.get();
+    bind_globals(display, shell->globals);
+    if (shell->globals.seat)
+        wl_seat_add_listener(shell->globals.seat.get(), &seat_listener, shell.get());
+    // The objects just bound tell what they are only now: wl_shm its formats, the seat
+    // whether it has a keyboard. One more round trip brings those events.
+    round_trip(display);
+    if (!shell->globals.shm_xrgb8888)
+        throw Failure("the Wayland compositor's wl_shm offers no XRGB8888");
+
+    shell->surface.reset(wl_compositor_create_surface(shell->globals.compositor.get()));
+    if (!shell->surface) connection_broke(display);
+    wl_surface_add_listener(shell->surface.get(), &surface_listener, shell.get());
+    create_toplevel(shell->toplevel, display, shell->globals, shell->surface.get(), title,
+                    static_cast<int>(width), static_cast<int>(height), close_request);
+    if (!shell->listener_failure.empty()) throw Failure(shell->listener_failure);
+    shell->size = {width, height};
+    return shell;
+}
+
+WindowSize window_size(const Shell& shell) {
+    return shell.size;
+}
+
+std::int32_t window_scale(const Shell& shell) {
+    return highest_scale(shell.globals.outputs);
+}
+
+bool is_key_held(const Shell& shell, unsigned long keysym) {
+    return key_held(shell.keyboard.keys, keysym);
+}
+
+void show_pixels(Shell& shell, Pacing& pacing, std::span<const std::uint32_t> pixels,
+                 std::size_t width, std::size_t height) {
+    const std::int32_t scale = buffer_scale_of(shell.size, width, height);
+    // No commit before the compositor has taken the previous one: the output's refresh sets
+    // the pace, and a hidden window, which gets no go-ahead, costs nothing. A key event ends
+    // the wait: the call returns with nothing shown and no pacing, so that the loop sees
+    // Escape at once; the picture it then paints is a later one.
+    shell.keyboard.changed = false;
+    while (shell.frame_callback) {
+        dispatch(shell, -1);
+        if (shell.keyboard.changed) return;
+    }
+    pace(pacing);
+
+    // Only what changed since the picture on screen is damaged, so that the compositor
+    // redraws little when little moves (in the last phase only the figures' poses change).
+    // The picture on screen is the last committed buffer, which is not written until the
+    // compositor releases it; it is read before the new picture is copied, as the free
+    // buffer may be that one. A picture of another size (a new scale) is damaged whole.
+    const std::size_t words = width * height;
+    std::optional<PixelBox> damage = PixelBox{0, 0, width, height};
+    if (shell.on_screen && shell.on_screen->width == width && shell.on_screen->height == height)
+        damage =
+            changed_box({static_cast<const std::uint32_t*>(shell.on_screen->pixels.address), words},
+                        pixels, width, height);
+    wl_surface* surface = shell.surface.get();
+    // A picture equal to the one on screen is not copied: the commit keeps the buffer, and
+    // only asks for the next frame callback.
+    if (damage) {
+        // The picture's own size and scale: a picture painted before the scale changed is
+        // still shown whole, at the scale it was painted for.
+        ShmBuffer& buffer = free_buffer(shell.pool, shell.globals.shm.get(), width, height);
+        fill_buffer(buffer, pixels);
+        shell.on_screen = &buffer;
+        wl_surface_attach(surface, buffer.buffer.get(), 0, 0);
+        wl_surface_set_buffer_scale(surface, scale);
+        wl_surface_damage_buffer(
+            surface, static_cast<std::int32_t>(damage->x), static_cast<std::int32_t>(damage->y),
+            static_cast<std::int32_t>(damage->width), static_cast<std::int32_t>(damage->height));
+    }
+    shell.frame_callback.reset(wl_surface_frame(surface));
+    if (!shell.frame_callback) connection_broke(shell.display.get());
+    wl_callback_add_listener(shell.frame_callback.get(), &frame_callback_listener, &shell);
+    wl_surface_commit(surface);
+    dispatch(shell, 0); // sends the picture, and handles the events that arrived meanwhile
+}
+
+unsigned long window_xid(const Shell&) {
+    return 0;
+}
+void sync_window(Shell& shell) {
+    round_trip(shell.display.get());
+    if (!shell.listener_failure.empty()) throw Failure(shell.listener_failure);
+}
+
+} // namespace wayland

@@ -1,0 +1,27 @@
+#pragma once
+// The window's role: an xdg_toplevel of fixed size with its title and app id, decorated by
+// the compositor where it offers xdg-decoration, otherwise by libdecor's frame.
+#include <string>
+
+#include "window/wayland/globals.h"
+
+struct Toplevel {
+    wl_surface* surface = nullptr; // the surface whose role this is (not owned)
+    // Decorated by the compositor: our own xdg objects.
+    Owned<xdg_surface> desktop_surface;
+    Owned<xdg_toplevel> toplevel;
+    Owned<zxdg_toplevel_decoration_v1> decoration;
+    // Decorated by libdecor, which holds the xdg objects itself.
+    Owned<libdecor> decor;
+    Owned<libdecor_frame> frame;
+    int width = 0; // the surface's fixed size
+    int height = 0;
+    bool configured = false;       // the first configure has come and been acknowledged
+    bool* close_request = nullptr; // set by the close request, and outlives the toplevel
+};
+
+// Gives `surface` its role and waits for the first configure. `toplevel` must stay where it
+// is while listeners run. Throws Failure when the connection breaks meanwhile.
+void create_toplevel(Toplevel& toplevel, wl_display* display, const Globals& globals,
+                     wl_surface* surface, const char* title, int width, int height,
+                     bool& close_request);

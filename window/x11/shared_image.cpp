@@ -1,0 +1,89 @@
+#include "window/x11/shared_image.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/socket.h>
+
+#include "window/x11/window_image.h"
+
+namespace {
+
+// Set by the error handler that stands in for the shell's while the server is asked to attach.
+bool attach_refused = false;
+
+int note_refusal(Display*, XErrorEvent*) {
+    attach_refused = true;
+    return 0;
+}
+
+// Asks the server to attach the segment; an X error here means a refusal, not a fault of the
+// program, so the shell's own handler (which ends the program) is set aside meanwhile.
+bool attach(Display* display, XShmSegmentInfo& segment) {
+    XSync(display, False); // errors of earlier requests still go to the shell's handler
+    attach_refused = false;
+    const auto previous = XSetErrorHandler(note_refusal);
+    const Status sent = XShmAttach(display, &segment);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return sent && !attach_refused;
+}
+
+// A server reached through a network socket may be another host's, where our segment's id
+// names nothing, or another segment; only one behind a local socket is surely ours.
+bool is_local(Display* display) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    return getsockname(ConnectionNumber(display), reinterpret_cast<sockaddr*>(&address), &length) ==
+               0 &&
+           address.ss_family == AF_UNIX;
+}
+
+} // namespace
+
+SharedImage::~SharedImage() {
+    if (attached) XShmDetach(display, &segment);
+    if (image) {
+        // Neither the segment nor its description is Xlib's to free.
+        image->data = nullptr;
+        image->obdata = nullptr;
+        XDestroyImage(image);
+    }
+    if (segment.shmaddr) shmdt(segment.shmaddr);
+}
+
+SharedImagePtr create_shared_image(Display* display, Visual* visual, int depth, unsigned long width,
+                                   unsigned long height) {
+    if (!is_local(display) || !XShmQueryExtension(display)) return nullptr;
+    // The server reads the words as they lie, in its own byte order; only a server of ours
+    // can attach the segment, but should it differ, the connection swaps them instead.
+    if (ImageByteOrder(display) != native_byte_order) return nullptr;
+    auto shared = std::make_unique<SharedImage>();
+    shared->display = display;
+    shared->segment.shmid = -1;
+    shared->image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr,
+                                    &shared->segment, static_cast<unsigned>(width),
+                                    static_cast<unsigned>(height));
+    if (!shared->image || shared->image->bits_per_pixel != 32) return nullptr;
+    const auto bytes = static_cast<std::size_t>(shared->image->bytes_per_line) *
+                       static_cast<std::size_t>(shared->image->height);
+    shared->segment.shmid = shmget(IPC_PRIVATE, bytes ? bytes : 1, IPC_CREAT | 0600);
+    if (shared->segment.shmid < 0) return nullptr;
+    void* address = shmat(shared->segment.shmid, nullptr, 0);
+    // Marked for removal at once, before the server is asked: Linux still lets the server
+    // attach it by its id, and the system frees it when the last side lets go, even when we
+    // are killed while the server answers.
+    shmctl(shared->segment.shmid, IPC_RMID, nullptr);
+    if (address == reinterpret_cast<void*>(-1)) return nullptr;
+    shared->segment.shmaddr = shared->image->data = static_cast<char*>(address);
+    shared->segment.readOnly = True;
+    shared->attached = attach(display, shared->segment);
+    if (!shared->attached) return nullptr;
+    shared->completion_type = XShmGetEventBase(display) + ShmCompletion;
+    return shared;
+}
+
+bool is_completion_of(const SharedImage& shared, const XEvent& event) {
+    if (event.type != shared.completion_type) return false;
+    const auto& completion = reinterpret_cast<const XShmCompletionEvent&>(event);
+    return completion.shmseg == shared.segment.shmseg;
+}
