@@ -11,7 +11,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -68,13 +67,6 @@ class FaultScript {
                        std::all_of(waits_for_[index].begin(), waits_for_[index].end(), has_begun);
             }))
             out_of_order_ = true;
-        // The workers hear of a failure a moment after it is thrown: give them that moment,
-        // so that they hear of the faults in order too.
-        if (index > 0) {
-            lock.unlock();
-            std::this_thread::sleep_for(100ms);
-            lock.lock();
-        }
         ++thrown_;
         changed_.notify_all();
         throw FrameFailed{step.frame};

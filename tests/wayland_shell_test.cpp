@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -86,17 +85,23 @@ class SwayShell : public testing::Test {
         return testing::AssertionSuccess();
     }
 
-    // Waits until the window's top row has changed `count` times (10 s at most). Early in
+    // Waits until the window's top row has changed `count` times (20 s at most). Early in
     // the animation the procession moves every other millisecond, so each picture changes it.
-    testing::AssertionResult shows_new_pictures(const SwayWindow& window, int count) {
-        const auto row = [&] { return session.screenshot(window.x, window.y, window.width, 1); };
-        CanvasPtr last = row();
+    // sway may still be placing the window, each step waiting for the program's answer: each
+    // row is read where the tree has the window now, and the count starts again when it moves.
+    testing::AssertionResult shows_new_pictures(SwayWindow& window, int count) {
+        CanvasPtr last;
         int seen = 0;
         return wait_until(
-            std::to_string(count) + " new pictures", 10s,
+            std::to_string(count) + " new pictures", 20s,
             [&] {
-                CanvasPtr now = row();
-                if (!same_pixels(*now, *last)) ++seen, last = std::move(now);
+                const auto now_at = session.window_titled("Tessaline");
+                if (!now_at) return false;
+                if (now_at->x != window.x || now_at->y != window.y) last.reset(), seen = 0;
+                window = *now_at;
+                CanvasPtr now = session.screenshot(window.x, window.y, window.width, 1);
+                if (last && !same_pixels(*now, *last)) ++seen;
+                last = std::move(now);
                 return seen >= count;
             },
             1ms);
@@ -234,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(Escape, SwayProgram, testing::Values(false, true),
                          });
 
 // The close request (what sway sends when the user closes a window) changes nothing: the
-// window stays, new pictures come a second later still, and only Escape ends it.
+// window stays, twenty new pictures come after it, and only Escape ends it.
 TEST_F(SwayShell, TheCloseRequestIsIgnored) {
     ChildProcess program = start_process({TESSALINE_BINARY}, session.client_environment());
     SwayWindow window;
@@ -242,14 +247,12 @@ TEST_F(SwayShell, TheCloseRequestIsIgnored) {
     ASSERT_TRUE(shows_new_pictures(window, 2)) << read_file(program.err_path);
 
     session.request_close(app_id);
-    ASSERT_TRUE(shows_new_pictures(window, 2)) << read_file(program.err_path);
-    const CanvasPtr first = session.screenshot(window.x, window.y, 1800, 1080);
-    std::this_thread::sleep_for(1s);
+    // sway has sent the request once it answers the next message; pictures then keep coming.
+    session.message({"-t", "get_version"});
+    ASSERT_TRUE(shows_new_pictures(window, 20)) << read_file(program.err_path);
     ASSERT_FALSE(wait_process(program, 0ms).has_value())
         << "it ended after the close request: " << read_file(program.err_path);
-    const CanvasPtr second = session.screenshot(window.x, window.y, 1800, 1080);
-    EXPECT_FALSE(same_pixels(*first, *second)) << "the same picture a second later";
-    EXPECT_TRUE(session.wait_for_window("Tessaline", 2s)) << "the window is gone";
+    EXPECT_TRUE(session.window_titled("Tessaline")) << "the window is gone";
 
     ChildProcess escape = session.hold_key("Escape");
     const auto status = wait_process(program, 10s);

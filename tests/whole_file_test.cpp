@@ -16,18 +16,21 @@
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
-// The test executable is linked with --wrap for these two calls: umask calls are counted,
-// and renameat2 can be made to refuse its flags, as a file system that cannot rename without
-// replacing does.
+// The test executable is linked with --wrap for these three calls: umask calls are counted,
+// renameat2 can be made to refuse its flags, as a file system that cannot rename without
+// replacing does, and the next close can be made to fail with EIO after closing, as on a
+// network file system whose server reports a lost write only then.
 namespace {
 std::atomic<int> umask_calls = 0;
 std::atomic<bool> rename_flags_refused = false;
+std::atomic<bool> next_close_fails = false;
 } // namespace
 
 extern "C" {
 mode_t __real_umask(mode_t mask);
 int __real_renameat2(int from_dir, const char* from, int to_dir, const char* to,
                      unsigned int flags);
+int __real_close(int fd);
 
 mode_t __wrap_umask(mode_t mask) {
     ++umask_calls;
@@ -40,6 +43,14 @@ int __wrap_renameat2(int from_dir, const char* from, int to_dir, const char* to,
         return -1;
     }
     return __real_renameat2(from_dir, from, to_dir, to, flags);
+}
+int __wrap_close(int fd) {
+    const int result = __real_close(fd);
+    if (next_close_fails.exchange(false)) {
+        errno = EIO;
+        return -1;
+    }
+    return result;
 }
 }
 
@@ -215,6 +226,27 @@ TEST_F(WholeFile, FailuresNameTheFileAndLeaveNothing) {
                       "cannot write " + c.out.string() + ": " + c.reason);
         }
         EXPECT_EQ(entries(), std::vector<std::string>{"folder"}) << "a temporary file was left";
+    }
+}
+
+// A write the file system reports lost only when the file is closed is a failure like any
+// other: nothing takes the name, and what stood there stays.
+TEST_F(WholeFile, AFailingCloseGivesTheFileNoName) {
+    for (const Writer writer : {Writer::replacing, Writer::new_only, Writer::new_by_link}) {
+        SCOPED_TRACE(writer_name(writer));
+        const fs::path out = dir / "out";
+        std::ofstream(out) << "old";
+        next_close_fails = true;
+        try {
+            write_with(writer, out);
+            ADD_FAILURE() << out << " was written";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(std::string(failure.what()),
+                      "cannot write " + out.string() + ": Input/output error");
+        }
+        next_close_fails = false;
+        EXPECT_EQ(read_file(out.string()), "old");
+        EXPECT_EQ(entries(), std::vector<std::string>{"out"}) << "a temporary file was left";
     }
 }
 

@@ -23,10 +23,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs a command to its end and returns its exit status.
+// Runs a command to its end and returns its exit status; what it printed goes with a
+// failure.
 int run(const std::vector<std::string>& argv) {
     ChildProcess child = start_process(argv);
-    return wait_process(child, 10s).value_or(-1);
+    const int status = wait_process(child, 10s).value_or(-1);
+    kill_process(child);
+    if (status != 0) ADD_FAILURE() << argv[0] << " printed: " << read_file(child.err_path);
+    return status;
 }
 
 // openbox on the current display, ready once it manages windows: it runs its start-up
@@ -55,6 +59,28 @@ class UnderWindowManager : public testing::Test {
         ASSERT_TRUE(manager.wait_until_ready()) << read_file(manager.process.err_path);
         program = start_process({TESSALINE_BINARY});
         ASSERT_TRUE(find_and_focus(client, program, window));
+        // wmctrl finds windows in the manager's client list, which openbox may fill after
+        // the window is framed and focused.
+        ASSERT_TRUE(wait_until("openbox to list the window among its clients", 10s,
+                               [&] { return listed_by_the_manager(); }));
+    }
+
+    bool listed_by_the_manager() {
+        Display* d = client.display();
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool listed = false;
+        if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CLIENT_LIST", False),
+                               0, 1024, False, XA_WINDOW, &type, &format, &count, &after,
+                               &data) == Success &&
+            data && format == 32) {
+            const auto* windows = reinterpret_cast<const ::Window*>(data);
+            listed = std::find(windows, windows + count, window) != windows + count;
+        }
+        if (data) XFree(data);
+        return listed;
     }
 
     long number_of_desktops() {

@@ -14,6 +14,7 @@
 #include "export/webp.h"
 #include "export/whole_file.h"
 #include "tools/frame_jobs.h"
+#include "tools/frame_memory.h"
 
 // Raw frames go out as the canvas's 0xAARRGGBB words, which are B, G, R, A bytes only here.
 static_assert(std::endian::native == std::endian::little);
@@ -102,10 +103,14 @@ void check_destination(const FrameRequest& request) {
 // Frames are rendered (and made PNG files) by several workers at once, and delivered in
 // frame order: files, raw frames and animation frames come out as one worker makes them.
 void run_sequence(const FrameRequest& request) {
+    // A number of workers that memory cannot hold is refused before anything is made.
+    const WorkerPlan plan =
+        plan_workers(request.jobs, usable_processors(), request.frame_count,
+                     worker_bytes(request.size, request.output), available_memory(), request.size);
+    if (!plan.refusal.empty()) throw Failure(plan.refusal);
+    const std::uint64_t jobs = plan.workers;
     check_destination(request);
     const FrameRange& range = *request.range;
-    const std::uint64_t jobs = std::min<std::uint64_t>(
-        request.jobs != 0 ? request.jobs : usable_processors(), request.frame_count);
     const auto time_of = [&](std::uint64_t k) {
         return range.from_ms + frame_offset_ms(k, range.fps);
     };
