@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"AnAskedNumberThatFits", 4, 2, 100, 24'000 * MB, 4, ""},
         PlanCase{"AnAskedNumberCutToTheFrames", 4, 2, 2, 700 * MB, 2, ""},
         PlanCase{"AnAskedNumberThatDoesNotFit", 2, 8, 100, 500 * MB, 0,
-                 "--jobs 2 needs about 0.6 GB of memory for 7200x4320 pictures; 0.5 GB is "
+                 "--jobs 2 needs about 620 MB of memory for 7200x4320 pictures; 500 MB is "
                  "available"},
         PlanCase{"AnAskedNumberFarBeyond", 256, 8, 1000, 24'000 * MB, 0,
                  "--jobs 256 needs about 79.4 GB of memory for 7200x4320 pictures; 24.0 GB is "

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -89,19 +88,25 @@ TEST_F(WaylandSession, TheFrameLoopShowsTheFramesAndGoesOnAfterTheCloseRequest) 
     ASSERT_TRUE(present_next_frame(*shell, canvas, timeline));
     const long first_ms = shown_ms(timeline);
     const std::vector<unsigned long> first = picture(window);
-    ASSERT_TRUE(present_until("300 ms more of the animation", *shell, canvas, timeline,
-                              [&] { return shown_ms(timeline) >= first_ms + 300; }));
+    // The star chevron stands still here and only the walker's pose changes: a loop held
+    // up by a busy machine can come round to the same pose a cycle later.
+    const auto pose_of = [](long ms) { return pose_at(static_cast<float>(ms)); };
+    ASSERT_TRUE(present_until("300 ms more of the animation, in another pose", *shell, canvas,
+                              timeline, [&] {
+                                  return shown_ms(timeline) >= first_ms + 300 &&
+                                         pose_of(shown_ms(timeline)) != pose_of(first_ms);
+                              }));
     const std::vector<unsigned long> second = picture(window);
     EXPECT_EQ(pixels_unlike_the_frame_tool(first, first_ms), 0u) << "at " << first_ms << " ms";
     EXPECT_EQ(pixels_unlike_the_frame_tool(second, shown_ms(timeline)), 0u)
         << "at " << shown_ms(timeline) << " ms";
-    EXPECT_TRUE(first != second) << "the same picture 300 ms of animation later";
+    EXPECT_TRUE(first != second) << "the same picture in another pose";
     ASSERT_TRUE(XGetWindowAttributes(client.display(), window, &attributes));
     EXPECT_EQ(attributes.map_state, IsViewable);
 }
 
 // The program itself: its window appears at its size, and after the close request it goes
-// on showing new pictures, a second later still.
+// on showing new pictures, twenty of them and more.
 TEST_F(WaylandSession, TheProgramShowsNewPicturesAfterTheCloseRequest) {
     ChildProcess program = start_process({TESSALINE_BINARY});
     const ::Window window = client.find_window("Tessaline", 10s);
@@ -117,13 +122,7 @@ TEST_F(WaylandSession, TheProgramShowsNewPicturesAfterTheCloseRequest) {
     client.request_close(window);
     // Two pictures later the program has read the request.
     ASSERT_TRUE(shows_new_pictures(client, window, 2)) << read_file(program.err_path);
-    const std::vector<unsigned long> first = picture(window);
-    std::this_thread::sleep_for(1s);
-    const std::vector<unsigned long> second = picture(window);
-    ASSERT_FALSE(second.empty()) << "the window is gone; the program printed: "
-                                 << read_file(program.err_path);
-    EXPECT_TRUE(first != second) << "the same picture a second later";
-    ASSERT_TRUE(shows_new_pictures(client, window, 2)) << read_file(program.err_path);
+    ASSERT_TRUE(shows_new_pictures(client, window, 20)) << read_file(program.err_path);
     EXPECT_FALSE(wait_process(program, 0ms).has_value()) << read_file(program.err_path);
     ASSERT_TRUE(XGetWindowAttributes(client.display(), window, &attributes));
     EXPECT_EQ(attributes.map_state, IsViewable);

@@ -75,9 +75,13 @@ std::optional<std::uint64_t> cgroups_room(const std::string& root) {
     return room;
 }
 
-std::string gigabytes(std::uint64_t bytes) {
+// Megabytes below 10 GB, so that what is needed and what is there never read the same.
+std::string amount(std::uint64_t bytes) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / 1e9);
+    if (bytes < 10'000'000'000)
+        std::snprintf(text, sizeof text, "%.0f MB", static_cast<double>(bytes) / 1e6);
+    else
+        std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / 1e9);
     return text;
 }
 
@@ -112,8 +116,8 @@ WorkerPlan plan_workers(unsigned asked, unsigned processors, std::uint64_t frame
         return {std::max<std::uint64_t>(wanted, 1), {}};
     if (asked != 0)
         return {0, "--jobs " + std::to_string(asked) + " needs about " +
-                       gigabytes(wanted * per_worker) + " of memory for " +
+                       amount(wanted * per_worker) + " of memory for " +
                        std::to_string(size.width) + "x" + std::to_string(size.height) +
-                       " pictures; " + gigabytes(*available) + " is available"};
+                       " pictures; " + amount(*available) + " is available"};
     return {std::max<std::uint64_t>(*available / per_worker, 1), {}};
 }

@@ -20,7 +20,7 @@ testing::AssertionResult shows_new_pictures(XClient& client, ::Window window, in
     int seen = 0;
     bool unreadable = last.empty();
     const testing::AssertionResult shown = wait_until(
-        std::to_string(count) + " new pictures in the window", 10s,
+        std::to_string(count) + " new pictures in the window", 20s,
         [&] {
             std::vector<unsigned long> now = row();
             unreadable = now.empty();
