@@ -6,7 +6,7 @@ WERROR ?= OFF
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build sanitized run test soak bench install docs clean fresh-check
+.PHONY: all deps configure build sanitized run test test-under-load soak bench install docs clean fresh-check
 
 all: build
 
@@ -45,6 +45,12 @@ test: build sanitized
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  TESSALINE_ENDURANCE_FRAMES=1000 \
 	  ctest --output-on-failure -j $(JOBS)
+
+# The same while two CPU-bound processes run beside it (scripts/under-load): a test that
+# passes only on a quiet machine fails here.
+test-under-load: TESTING = ON
+test-under-load: build sanitized
+	@scripts/under-load $(MAKE) --no-print-directory test
 
 # Endurance runs of 200,000 frames per phase (minutes each: painting sets the pace, not
 # the 4 ms limit), for people.
