@@ -2,6 +2,7 @@
 // The tests' own tiny Wayland compositor (tests/tiny_compositor.cpp) in a child process, with
 // a runtime directory of its own; ended by its process id when the object goes.
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@ struct RecordedBox {
     int x, y, width, height;
     bool operator==(const RecordedBox&) const = default;
 };
+inline void PrintTo(const RecordedBox& box, std::ostream* out) {
+    *out << box.width << "x" << box.height << " at " << box.x << "," << box.y;
+}
 struct RecordedCommit {
     std::optional<RecordedBox> buffer; // the attached buffer's size (at 0, 0); none without
     int scale = 1;                     // the surface's buffer scale
