@@ -14,8 +14,9 @@
 //
 //   commit buffer=WxH|none scale=S damage=X,Y,W,H;... frame=0|1 time=SECONDS
 //
-// (time on the monotonic clock). When TINY_COMPOSITOR_CONTROL names a FIFO, it reads commands
-// from it, one a line, and writes "done COMMAND" to the record once each is carried out:
+// (damage_buffer's boxes; time on the monotonic clock). When TINY_COMPOSITOR_CONTROL names
+// a FIFO, it reads commands from it, one a line, and writes "done COMMAND" to the record
+// once each is carried out:
 //
 //   hold frames       serve: frame callbacks kept back from now on
 //   send frames       serve: the callbacks kept back are done now, and later ones at once
@@ -55,7 +56,7 @@ struct TestOutput {
     Server* server = nullptr;
     wl_global* global = nullptr;
     std::int32_t scale = 1;
-    std::vector<wl_resource*> resources; // one a client that bound it
+    std::vector<wl_resource*> resources; // one for each client that bound it
 };
 
 // What the tests ask for and read back beside the mode: recording, control, seat, outputs.
@@ -365,7 +366,7 @@ void note_request(Server& server, const std::string& interface, const std::strin
         keyboard_made(server, made);
     } else if (interface == "wl_surface" && request == "set_buffer_scale") {
         extras.buffer_scale = args[0].i;
-    } else if (interface == "wl_surface" && (request == "damage_buffer" || request == "damage")) {
+    } else if (interface == "wl_surface" && request == "damage_buffer") {
         extras.damage.push_back({args[0].i, args[1].i, args[2].i, args[3].i});
     } else if (interface == "wl_surface" && request == "frame") {
         extras.frame_requested = true;

@@ -108,6 +108,7 @@ TEST(WaylandPresentation, DamagesTheChangedBoxAlone) {
     change_environment({"XDG_RUNTIME_DIR=" + compositor.runtime_dir(),
                         "WAYLAND_DISPLAY=" + compositor.socket(), "WAYLAND_SOCKET"});
     AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
+    change_environment({"WAYLAND_DISPLAY"});
     ASSERT_EQ(window_xid(*shell), 0u) << "not the Wayland shell";
     set_update_limit(*shell, 0.0);
 

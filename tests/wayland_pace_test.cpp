@@ -29,9 +29,13 @@ std::vector<std::string> environment_of(const TinyCompositor& compositor) {
             "WAYLAND_SOCKET", "DISPLAY"};
 }
 
+// The test's own process is left as it was, but for its XDG_RUNTIME_DIR.
 AppWindowPtr open_on(const TinyCompositor& compositor) {
-    change_environment(environment_of(compositor));
-    return open_window("Tessaline", 1800, 1080);
+    change_environment({"XDG_RUNTIME_DIR=" + compositor.runtime_dir(),
+                        "WAYLAND_DISPLAY=" + compositor.socket(), "WAYLAND_SOCKET"});
+    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
+    change_environment({"WAYLAND_DISPLAY"});
+    return window;
 }
 
 int pictures_in(const std::vector<RecordedCommit>& commits) {
@@ -52,7 +56,11 @@ template <typename Call> bool returns_by_itself(TinyCompositor& compositor, Call
             if (stopped.wait_for(lock, stop, 10s, [] { return false; }) || stop.stop_requested())
                 return;
             rescued = true;
-            compositor.command("send frames");
+            try {
+                compositor.command("send frames");
+            } catch (const std::exception&) {
+                // A compositor that cannot be told fails the test when it ends.
+            }
         });
         call();
     }
