@@ -9,8 +9,7 @@
 // It listens on SOCKET in XDG_RUNTIME_DIR, prints "ready" once it does and "picture" at each
 // commit of an attached buffer, and runs until it is killed.
 //
-// It also offers a seat with a keyboard (a US keymap). When TINY_COMPOSITOR_RECORD names a
-// file, each commit is written there as a line:
+// When TINY_COMPOSITOR_RECORD names a file, each commit is written there as a line:
 //
 //   commit buffer=WxH|none scale=S damage=X,Y,W,H;... frame=0|1 time=SECONDS
 //
@@ -21,8 +20,10 @@
 //   hold frames       serve: frame callbacks kept back from now on
 //   send frames       serve: the callbacks kept back are done now, and later ones at once
 //   release previous  serve: a buffer released when the next one is committed, not at once
-//   key CODE down|up  a key event (an evdev code) to every keyboard
+//   seat              a seat with a keyboard (a US keymap) offered from now on
+//   key CODE down|up  a key event (an evdev code) to every keyboard of that seat
 //   output SCALE      a new output of that scale; the surface moves to it once it is bound
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,6 +73,7 @@ struct Extras {
     bool frame_requested = false;
     int keymap_fd = -1;
     std::uint32_t keymap_size = 0;
+    std::vector<wl_resource*> seats; // of the seat offered on command
     std::vector<wl_resource*> keyboards;
     bool keyboards_entered = false;
     std::vector<wl_resource*> surfaces;
@@ -106,6 +108,7 @@ wl_resource* create(Server& server, wl_client* client, const wl_interface* inter
 void forget(Server& server, wl_resource* resource) {
     std::erase(server.callbacks, resource);
     if (server.attached == resource) server.attached = nullptr;
+    std::erase(server.extras.seats, resource);
     std::erase(server.extras.keyboards, resource);
     std::erase(server.extras.surfaces, resource);
     for (auto& output : server.extras.outputs) std::erase(output->resources, resource);
@@ -270,6 +273,40 @@ void send_key(Server& server, std::uint32_t code, bool pressed) {
     extras.keyboards_entered = true;
 }
 
+// The keymap every keyboard gets: a US layout, in a memfd of its own.
+bool make_keymap(Extras& extras) {
+    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    const xkb_rule_names names{
+        .rules = nullptr, .model = nullptr, .layout = "us", .variant = nullptr, .options = nullptr};
+    xkb_keymap* keymap =
+        context ? xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
+    char* text = keymap ? xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1) : nullptr;
+    bool made = false;
+    if (text) {
+        extras.keymap_size = static_cast<std::uint32_t>(std::strlen(text) + 1);
+        extras.keymap_fd = memfd_create("tiny-compositor-keymap", MFD_CLOEXEC);
+        made = extras.keymap_fd >= 0 &&
+               write(extras.keymap_fd, text, extras.keymap_size) == extras.keymap_size;
+    }
+    std::free(text);
+    xkb_keymap_unref(keymap);
+    xkb_context_unref(context);
+    return made;
+}
+
+void bind_seat(wl_client* client, void* data, std::uint32_t version, std::uint32_t id) {
+    auto& server = *static_cast<Server*>(data);
+    wl_resource* seat = create(server, client, &wl_seat_interface, static_cast<int>(version), id);
+    if (!seat) return;
+    server.extras.seats.push_back(seat);
+    wl_resource_post_event(seat, 0, WL_SEAT_CAPABILITY_KEYBOARD); // capabilities
+}
+
+bool offer_seat(Server& server) {
+    if (server.extras.keymap_fd < 0 && !make_keymap(server.extras)) return false;
+    return wl_global_create(server.display, &wl_seat_interface, 5, &server, bind_seat) != nullptr;
+}
+
 void run_command(Server& server, const std::string& command) {
     Extras& extras = server.extras;
     unsigned code = 0;
@@ -282,6 +319,11 @@ void run_command(Server& server, const std::string& command) {
         send_frames(server);
     } else if (command == "release previous") {
         extras.release_previous = true;
+    } else if (command == "seat") {
+        if (!offer_seat(server)) {
+            record_line(server, "failed " + command);
+            return;
+        }
     } else if (std::sscanf(command.c_str(), "key %u %7s", &code, state) == 2) {
         send_key(server, code, std::strcmp(state, "down") == 0);
     } else if (std::sscanf(command.c_str(), "output %d", &scale) == 1) {
@@ -309,38 +351,9 @@ int control_readable(int fd, std::uint32_t, void* data) {
     return 0;
 }
 
-// The keymap every keyboard gets: a US layout, in a memfd of its own.
-bool make_keymap(Extras& extras) {
-    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    const xkb_rule_names names{
-        .rules = nullptr, .model = nullptr, .layout = "us", .variant = nullptr, .options = nullptr};
-    xkb_keymap* keymap =
-        context ? xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
-    char* text = keymap ? xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1) : nullptr;
-    bool made = false;
-    if (text) {
-        extras.keymap_size = static_cast<std::uint32_t>(std::strlen(text) + 1);
-        extras.keymap_fd = memfd_create("tiny-compositor-keymap", MFD_CLOEXEC);
-        made = extras.keymap_fd >= 0 &&
-               write(extras.keymap_fd, text, extras.keymap_size) == extras.keymap_size;
-    }
-    std::free(text);
-    xkb_keymap_unref(keymap);
-    xkb_context_unref(context);
-    return made;
-}
-
-void bind_seat(wl_client* client, void* data, std::uint32_t version, std::uint32_t id) {
-    wl_resource* seat = create(*static_cast<Server*>(data), client, &wl_seat_interface,
-                               static_cast<int>(version), id);
-    if (seat) wl_resource_post_event(seat, 0, WL_SEAT_CAPABILITY_KEYBOARD); // capabilities
-}
-
-// The seat, the record and the control FIFO. False when one of them cannot be had.
+// The record and the control FIFO. False when one of them cannot be had.
 bool add_extras(Server& server) {
     Extras& extras = server.extras;
-    if (!make_keymap(extras)) return false;
-    wl_global_create(server.display, &wl_seat_interface, 5, &server, bind_seat);
     if (const char* path = std::getenv("TINY_COMPOSITOR_RECORD")) {
         extras.record = std::fopen(path, "w");
         if (!extras.record) return false;
@@ -356,13 +369,13 @@ bool add_extras(Server& server) {
 }
 
 // What the tests read back and the outputs and keyboards they drive are told of these.
-void note_request(Server& server, const std::string& interface, const std::string& request,
-                  wl_argument* args, wl_resource* made) {
+void note_request(Server& server, wl_resource* resource, const std::string& interface,
+                  const std::string& request, wl_argument* args, wl_resource* made) {
     Extras& extras = server.extras;
     if (interface == "wl_compositor" && request == "create_surface" && made) {
         extras.surfaces.push_back(made);
         move_surface(server, made);
-    } else if (interface == "wl_seat" && request == "get_keyboard" && made) {
+    } else if (request == "get_keyboard" && made && std::ranges::count(extras.seats, resource)) {
         keyboard_made(server, made);
     } else if (interface == "wl_surface" && request == "set_buffer_scale") {
         extras.buffer_scale = args[0].i;
@@ -392,7 +405,7 @@ int dispatch(const void* data, void* target, std::uint32_t, const wl_message* me
                           args[index].n);
         ++index;
     }
-    note_request(server, interface, request, args, made);
+    note_request(server, resource, interface, request, args, made);
 
     if (request == "destroy" || request == "release") {
         forget(server, resource);

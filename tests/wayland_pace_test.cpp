@@ -71,6 +71,7 @@ template <typename Call> bool returns_by_itself(TinyCompositor& compositor, Call
 // committed; each key event ends the wait with nothing shown.
 TEST(WaylandGoAhead, NothingIsCommittedBeforeTheFrameCallbackAndAKeyEndsTheWait) {
     TinyCompositor compositor(TINY_COMPOSITOR, "serve");
+    compositor.command("seat");
     AppWindowPtr shell = open_on(compositor);
     ASSERT_EQ(window_xid(*shell), 0u) << "not the Wayland shell";
     set_update_limit(*shell, 0.0);
@@ -123,6 +124,7 @@ class WaylandAtRest : public testing::TestWithParam<RestCase> {};
 
 TEST_P(WaylandAtRest, BlocksWithoutSpinningAndStillEnds) {
     TinyCompositor compositor(TINY_COMPOSITOR, "serve");
+    compositor.command("seat");
     compositor.command("hold frames");
     ChildProcess program = start_process({TESSALINE_BINARY}, environment_of(compositor));
     ASSERT_TRUE(wait_until("a picture", 10s, [&] {
