@@ -275,23 +275,22 @@ void send_key(Server& server, std::uint32_t code, bool pressed) {
 
 // The keymap every keyboard gets: a US layout, in a memfd of its own.
 bool make_keymap(Extras& extras) {
-    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    const std::unique_ptr<xkb_context, void (*)(xkb_context*)> context(
+        xkb_context_new(XKB_CONTEXT_NO_FLAGS), xkb_context_unref);
     const xkb_rule_names names{
         .rules = nullptr, .model = nullptr, .layout = "us", .variant = nullptr, .options = nullptr};
-    xkb_keymap* keymap =
-        context ? xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
-    char* text = keymap ? xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1) : nullptr;
-    bool made = false;
-    if (text) {
-        extras.keymap_size = static_cast<std::uint32_t>(std::strlen(text) + 1);
-        extras.keymap_fd = memfd_create("tiny-compositor-keymap", MFD_CLOEXEC);
-        made = extras.keymap_fd >= 0 &&
-               write(extras.keymap_fd, text, extras.keymap_size) == extras.keymap_size;
-    }
-    std::free(text);
-    xkb_keymap_unref(keymap);
-    xkb_context_unref(context);
-    return made;
+    const std::unique_ptr<xkb_keymap, void (*)(xkb_keymap*)> keymap(
+        context ? xkb_keymap_new_from_names(context.get(), &names, XKB_KEYMAP_COMPILE_NO_FLAGS)
+                : nullptr,
+        xkb_keymap_unref);
+    const std::unique_ptr<char, void (*)(void*)> text(
+        keymap ? xkb_keymap_get_as_string(keymap.get(), XKB_KEYMAP_FORMAT_TEXT_V1) : nullptr,
+        std::free);
+    if (!text) return false;
+    extras.keymap_size = static_cast<std::uint32_t>(std::strlen(text.get()) + 1);
+    extras.keymap_fd = memfd_create("tiny-compositor-keymap", MFD_CLOEXEC); // for its whole life
+    return extras.keymap_fd >= 0 &&
+           write(extras.keymap_fd, text.get(), extras.keymap_size) == extras.keymap_size;
 }
 
 void bind_seat(wl_client* client, void* data, std::uint32_t version, std::uint32_t id) {

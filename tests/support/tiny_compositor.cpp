@@ -38,6 +38,9 @@ TinyCompositor::~TinyCompositor() {
 }
 
 void TinyCompositor::command(const std::string& line) {
+    // A FIFO no one reads would end this process with SIGPIPE.
+    if (process_.pid < 0)
+        throw std::runtime_error("the tiny compositor was ended before \"" + line + "\"");
     const std::string text = line + "\n";
     if (write(control_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
         throw std::runtime_error("cannot send the tiny compositor \"" + line + "\"");
