@@ -2,7 +2,8 @@
 // descriptors nor the resident memory may grow. TESSALINE_ENDURANCE_FRAMES sets the frames
 // per phase (10,000 unless told otherwise; `make soak` runs many more). The loop runs
 // without the 4 ms update limit, on a clock of its own that moves 4 ms a frame: the frames
-// show what the paced program shows, in the time that painting and presenting take.
+// show what the paced program shows, in the time that painting and presenting take. On
+// Wayland, the pictures' buffers are watched as well.
 #include <gtest/gtest.h>
 // gtest comes before Xlib, whose None and Bool macros would clash with it.
 #include <X11/Xlib.h>
@@ -11,9 +12,11 @@
 #include <dirent.h>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/frame_loop.h"
 #include "tests/support/scene.h"
+#include "tests/support/tiny_compositor.h"
 #include "tests/support/xclient.h"
 #include "tests/support/xvfb.h"
 
@@ -101,5 +104,43 @@ INSTANTIATE_TEST_SUITE_P(Phases, EnduranceTest,
                          testing::Values(EnduranceCase{"procession", 1, Phase::procession},
                                          EnduranceCase{"walker_ring", 30'000, Phase::walker_ring}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The pictures' buffers the Wayland window holds: one mapping of its shared memory each.
+std::size_t picture_buffers() {
+    std::ifstream maps("/proc/self/maps");
+    std::size_t count = 0;
+    for (std::string line; std::getline(maps, line);)
+        if (line.find("/memfd:tessaline-picture") != std::string::npos) ++count;
+    return count;
+}
+
+// A compositor that, like most, releases a buffer once the next one is committed: the
+// window takes back what was released, so that over thousands of changing pictures it holds
+// two or three buffers, and no descriptor is left open. A small window keeps it quick.
+TEST(WaylandEndurance, ReleasedBuffersAreTakenBackAndNoDescriptorGrows) {
+    TinyCompositor compositor(TINY_COMPOSITOR, "serve");
+    compositor.command("release previous");
+    change_environment({"XDG_RUNTIME_DIR=" + compositor.runtime_dir(),
+                        "WAYLAND_DISPLAY=" + compositor.socket(), "WAYLAND_SOCKET"});
+    AppWindowPtr window = open_window("Tessaline", 360, 216);
+    change_environment({"WAYLAND_DISPLAY"});
+    ASSERT_EQ(window_xid(*window), 0u) << "not the Wayland shell";
+    set_update_limit(*window, 0.0);
+
+    std::vector<std::uint32_t> picture(360 * 216, 0xFFFFFFFF);
+    constexpr long pictures = 2'000, warm_up = 100;
+    std::size_t fds_after_warm_up = 0;
+    for (long i = 0; i < pictures; ++i) {
+        picture[static_cast<std::size_t>(i * 37) % picture.size()] ^= 0x00FFFFFF;
+        show_pixels(*window, picture, 360, 216);
+        ASSERT_LE(picture_buffers(), 3u) << "after " << i + 1 << " pictures";
+        if (i == warm_up) fds_after_warm_up = open_fds();
+    }
+    sync_window(*window);
+    EXPECT_GE(picture_buffers(), 2u) << "the buffer on screen was written";
+    EXPECT_EQ(open_fds(), fds_after_warm_up);
+    EXPECT_EQ(compositor.pictures(), pictures);
+    close_window(std::move(window));
+}
 
 } // namespace

@@ -8,11 +8,34 @@
 //
 // It listens on SOCKET in XDG_RUNTIME_DIR, prints "ready" once it does and "picture" at each
 // commit of an attached buffer, and runs until it is killed.
+//
+// When TINY_COMPOSITOR_RECORD names a file, each commit is written there as a line:
+//
+//   commit buffer=WxH|none scale=S damage=X,Y,W,H;... frame=0|1 time=SECONDS
+//
+// (damage_buffer's boxes; time on the monotonic clock). When TINY_COMPOSITOR_CONTROL names
+// a FIFO, it reads commands from it, one a line, and writes "done COMMAND" to the record
+// once each is carried out:
+//
+//   hold frames       serve: frame callbacks kept back from now on
+//   send frames       serve: the callbacks kept back are done now, and later ones at once
+//   release previous  serve: a buffer released when the next one is committed, not at once
+//   seat              a seat with a keyboard (a US keymap) offered from now on
+//   key CODE down|up  a key event (an evdev code) to every keyboard of that seat
+//   output SCALE      a new output of that scale; the surface moves to it once it is bound
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <memory>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 #include <wayland-server.h>
+#include <xkbcommon/xkbcommon.h>
 
 extern "C" {
 // Defined by the protocol code the build generates for the program.
@@ -24,16 +47,52 @@ namespace {
 
 enum class Mode { serve, hold, error };
 
+struct Box {
+    std::int32_t x, y, width, height;
+};
+
+struct Server;
+
+struct TestOutput {
+    Server* server = nullptr;
+    wl_global* global = nullptr;
+    std::int32_t scale = 1;
+    std::vector<wl_resource*> resources; // one for each client that bound it
+};
+
+// What the tests ask for and read back beside the mode: recording, control, seat, outputs.
+struct Extras {
+    std::FILE* record = nullptr;
+    std::string control_text; // read from the control FIFO, not yet a whole line
+    bool hold_frames = false;
+    bool release_previous = false;
+    wl_resource* shown = nullptr; // under release_previous, the buffer committed last
+    wl_listener shown_destroyed{};
+    std::int32_t buffer_scale = 1;
+    std::vector<Box> damage; // since the last commit
+    bool frame_requested = false;
+    int keymap_fd = -1;
+    std::uint32_t keymap_size = 0;
+    std::vector<wl_resource*> seats; // of the seat offered on command
+    std::vector<wl_resource*> keyboards;
+    bool keyboards_entered = false;
+    std::vector<wl_resource*> surfaces;
+    std::vector<std::unique_ptr<TestOutput>> outputs;
+    wl_resource* surface_output = nullptr; // the output resource the surface last entered
+};
+
 struct Server {
     wl_display* display = nullptr;
     Mode mode = Mode::serve;
     std::vector<wl_resource*> callbacks; // frame callbacks not yet done
     wl_resource* attached = nullptr;     // the buffer the next commit shows
     std::uint32_t serial = 0;
+    Extras extras;
 };
 
 int dispatch(const void* data, void* target, std::uint32_t opcode, const wl_message* message,
              wl_argument* args);
+void resource_destroyed(wl_resource* resource);
 
 wl_resource* create(Server& server, wl_client* client, const wl_interface* interface, int version,
                     std::uint32_t id) {
@@ -42,29 +101,101 @@ wl_resource* create(Server& server, wl_client* client, const wl_interface* inter
         wl_client_post_no_memory(client);
         return nullptr;
     }
-    wl_resource_set_dispatcher(resource, dispatch, &server, nullptr, nullptr);
+    wl_resource_set_dispatcher(resource, dispatch, &server, &server, resource_destroyed);
     return resource;
 }
 
 void forget(Server& server, wl_resource* resource) {
     std::erase(server.callbacks, resource);
     if (server.attached == resource) server.attached = nullptr;
+    std::erase(server.extras.seats, resource);
+    std::erase(server.extras.keyboards, resource);
+    std::erase(server.extras.surfaces, resource);
+    for (auto& output : server.extras.outputs) std::erase(output->resources, resource);
+    if (server.extras.surface_output == resource) server.extras.surface_output = nullptr;
+}
+
+// Also when the client goes, so that nothing is sent to an object no longer there.
+void resource_destroyed(wl_resource* resource) {
+    forget(*static_cast<Server*>(wl_resource_get_user_data(resource)), resource);
+}
+
+double monotonic_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+void record_line(Server& server, const std::string& line) {
+    if (!server.extras.record) return;
+    std::fputs((line + "\n").c_str(), server.extras.record);
+    std::fflush(server.extras.record);
+}
+
+// What the commit carried: its buffer's size, the surface's scale, the damage since the last
+// commit, and whether it asked for a frame callback.
+void record_commit(Server& server) {
+    Extras& extras = server.extras;
+    std::string buffer = "none";
+    if (wl_shm_buffer* shm = server.attached ? wl_shm_buffer_get(server.attached) : nullptr)
+        buffer = std::to_string(wl_shm_buffer_get_width(shm)) + "x" +
+                 std::to_string(wl_shm_buffer_get_height(shm));
+    std::string damage;
+    for (const Box& box : extras.damage)
+        damage += (damage.empty() ? "" : ";") + std::to_string(box.x) + "," +
+                  std::to_string(box.y) + "," + std::to_string(box.width) + "," +
+                  std::to_string(box.height);
+    char time[32];
+    std::snprintf(time, sizeof time, "%.6f", monotonic_seconds());
+    record_line(server, "commit buffer=" + buffer +
+                            " scale=" + std::to_string(extras.buffer_scale) + " damage=" + damage +
+                            " frame=" + (extras.frame_requested ? "1" : "0") + " time=" + time);
+    extras.damage.clear();
+    extras.frame_requested = false;
+}
+
+void send_frames(Server& server) {
+    const std::vector<wl_resource*> callbacks = std::move(server.callbacks);
+    server.callbacks.clear();
+    for (wl_resource* callback : callbacks) {
+        wl_resource_post_event(callback, 0, 0u); // wl_callback.done
+        wl_resource_destroy(callback);
+    }
+}
+
+void shown_buffer_destroyed(wl_listener* listener, void*) {
+    Extras* extras = wl_container_of(listener, extras, shown_destroyed);
+    extras->shown = nullptr;
+}
+
+// serve: the buffer is released at once, or, as compositors that keep showing it do, when
+// the next one is committed; frame callbacks are done at once unless held back.
+void serve_commit(Server& server) {
+    Extras& extras = server.extras;
+    if (!extras.release_previous) {
+        if (server.attached) wl_resource_post_event(server.attached, 0); // wl_buffer.release
+    } else if (server.attached && server.attached != extras.shown) {
+        if (extras.shown) {
+            wl_resource_post_event(extras.shown, 0);
+            wl_list_remove(&extras.shown_destroyed.link);
+        }
+        extras.shown = server.attached;
+        extras.shown_destroyed.notify = shown_buffer_destroyed;
+        wl_resource_add_destroy_listener(extras.shown, &extras.shown_destroyed);
+    }
+    if (!extras.hold_frames) send_frames(server);
 }
 
 // A commit with a new buffer is a picture; one without keeps the picture shown.
 void committed(Server& server, wl_resource* surface) {
+    record_commit(server);
     if (server.attached) {
         std::puts("picture");
         std::fflush(stdout);
     }
     switch (server.mode) {
     case Mode::serve:
-        if (server.attached) wl_resource_post_event(server.attached, 0); // wl_buffer.release
-        for (wl_resource* callback : server.callbacks) {
-            wl_resource_post_event(callback, 0, 0u); // wl_callback.done
-            wl_resource_destroy(callback);
-        }
-        server.callbacks.clear();
+        serve_commit(server);
         break;
     case Mode::hold:
         break;
@@ -74,6 +205,184 @@ void committed(Server& server, wl_resource* surface) {
         break;
     }
     server.attached = nullptr;
+}
+
+wl_resource* resource_of(const TestOutput& output, const wl_client* client) {
+    for (wl_resource* resource : output.resources)
+        if (wl_resource_get_client(resource) == client) return resource;
+    return nullptr;
+}
+
+// The surface moves to the output announced last, once its client has bound it.
+void move_surface(Server& server, wl_resource* surface) {
+    Extras& extras = server.extras;
+    if (extras.outputs.empty()) return;
+    wl_resource* output = resource_of(*extras.outputs.back(), wl_resource_get_client(surface));
+    if (!output || output == extras.surface_output) return;
+    if (extras.surface_output) wl_resource_post_event(surface, 1, extras.surface_output); // leave
+    wl_resource_post_event(surface, 0, output);                                           // enter
+    extras.surface_output = output;
+}
+
+void bind_output(wl_client* client, void* data, std::uint32_t version, std::uint32_t id) {
+    auto& output = *static_cast<TestOutput*>(data);
+    Server& server = *output.server;
+    wl_resource* resource =
+        create(server, client, &wl_output_interface, static_cast<int>(version), id);
+    if (!resource) return;
+    output.resources.push_back(resource);
+    if (version >= 2) {
+        wl_resource_post_event(resource, 3, output.scale); // scale
+        wl_resource_post_event(resource, 2);               // done
+    }
+    for (wl_resource* surface : server.extras.surfaces) move_surface(server, surface);
+}
+
+void announce_output(Server& server, std::int32_t scale) {
+    auto output = std::make_unique<TestOutput>();
+    output->server = &server;
+    output->scale = scale;
+    output->global =
+        wl_global_create(server.display, &wl_output_interface, 3, output.get(), bind_output);
+    server.extras.outputs.push_back(std::move(output));
+}
+
+void keyboard_made(Server& server, wl_resource* keyboard) {
+    server.extras.keyboards.push_back(keyboard);
+    wl_resource_post_event(keyboard, 0, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, server.extras.keymap_fd,
+                           server.extras.keymap_size);
+}
+
+void send_key(Server& server, std::uint32_t code, bool pressed) {
+    Extras& extras = server.extras;
+    for (wl_resource* keyboard : extras.keyboards) {
+        if (!extras.keyboards_entered) {
+            for (wl_resource* surface : extras.surfaces)
+                if (wl_resource_get_client(surface) == wl_resource_get_client(keyboard)) {
+                    wl_array keys;
+                    wl_array_init(&keys);
+                    wl_resource_post_event(keyboard, 1, ++server.serial, surface, &keys); // enter
+                    wl_array_release(&keys);
+                    break;
+                }
+        }
+        wl_resource_post_event(keyboard, 3, ++server.serial, 0u, code,
+                               pressed ? WL_KEYBOARD_KEY_STATE_PRESSED
+                                       : WL_KEYBOARD_KEY_STATE_RELEASED); // key
+    }
+    extras.keyboards_entered = true;
+}
+
+// The keymap every keyboard gets: a US layout, in a memfd of its own.
+bool make_keymap(Extras& extras) {
+    const std::unique_ptr<xkb_context, void (*)(xkb_context*)> context(
+        xkb_context_new(XKB_CONTEXT_NO_FLAGS), xkb_context_unref);
+    const xkb_rule_names names{
+        .rules = nullptr, .model = nullptr, .layout = "us", .variant = nullptr, .options = nullptr};
+    const std::unique_ptr<xkb_keymap, void (*)(xkb_keymap*)> keymap(
+        context ? xkb_keymap_new_from_names(context.get(), &names, XKB_KEYMAP_COMPILE_NO_FLAGS)
+                : nullptr,
+        xkb_keymap_unref);
+    const std::unique_ptr<char, void (*)(void*)> text(
+        keymap ? xkb_keymap_get_as_string(keymap.get(), XKB_KEYMAP_FORMAT_TEXT_V1) : nullptr,
+        std::free);
+    if (!text) return false;
+    extras.keymap_size = static_cast<std::uint32_t>(std::strlen(text.get()) + 1);
+    extras.keymap_fd = memfd_create("tiny-compositor-keymap", MFD_CLOEXEC); // for its whole life
+    return extras.keymap_fd >= 0 &&
+           write(extras.keymap_fd, text.get(), extras.keymap_size) == extras.keymap_size;
+}
+
+void bind_seat(wl_client* client, void* data, std::uint32_t version, std::uint32_t id) {
+    auto& server = *static_cast<Server*>(data);
+    wl_resource* seat = create(server, client, &wl_seat_interface, static_cast<int>(version), id);
+    if (!seat) return;
+    server.extras.seats.push_back(seat);
+    wl_resource_post_event(seat, 0, WL_SEAT_CAPABILITY_KEYBOARD); // capabilities
+}
+
+bool offer_seat(Server& server) {
+    if (server.extras.keymap_fd < 0 && !make_keymap(server.extras)) return false;
+    return wl_global_create(server.display, &wl_seat_interface, 5, &server, bind_seat) != nullptr;
+}
+
+void run_command(Server& server, const std::string& command) {
+    Extras& extras = server.extras;
+    unsigned code = 0;
+    char state[8] = {};
+    int scale = 0;
+    if (command == "hold frames") {
+        extras.hold_frames = true;
+    } else if (command == "send frames") {
+        extras.hold_frames = false;
+        send_frames(server);
+    } else if (command == "release previous") {
+        extras.release_previous = true;
+    } else if (command == "seat") {
+        if (!offer_seat(server)) {
+            record_line(server, "failed " + command);
+            return;
+        }
+    } else if (std::sscanf(command.c_str(), "key %u %7s", &code, state) == 2) {
+        send_key(server, code, std::strcmp(state, "down") == 0);
+    } else if (std::sscanf(command.c_str(), "output %d", &scale) == 1) {
+        announce_output(server, scale);
+    } else {
+        record_line(server, "unknown " + command);
+        return;
+    }
+    wl_display_flush_clients(server.display);
+    record_line(server, "done " + command);
+}
+
+int control_readable(int fd, std::uint32_t, void* data) {
+    auto& server = *static_cast<Server*>(data);
+    char buffer[256];
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got <= 0) return 0;
+    std::string& text = server.extras.control_text;
+    text.append(buffer, static_cast<std::size_t>(got));
+    for (std::size_t end; (end = text.find('\n')) != std::string::npos;) {
+        const std::string command = text.substr(0, end);
+        text.erase(0, end + 1);
+        run_command(server, command);
+    }
+    return 0;
+}
+
+// The record and the control FIFO. False when one of them cannot be had.
+bool add_extras(Server& server) {
+    Extras& extras = server.extras;
+    if (const char* path = std::getenv("TINY_COMPOSITOR_RECORD")) {
+        extras.record = std::fopen(path, "w");
+        if (!extras.record) return false;
+    }
+    if (const char* path = std::getenv("TINY_COMPOSITOR_CONTROL")) {
+        const int control = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        // Held open for writing too, so that a test closing its end is no end of the input.
+        if (control < 0 || open(path, O_WRONLY | O_CLOEXEC) < 0) return false;
+        wl_event_loop_add_fd(wl_display_get_event_loop(server.display), control, WL_EVENT_READABLE,
+                             control_readable, &server);
+    }
+    return true;
+}
+
+// What the tests read back and the outputs and keyboards they drive are told of these.
+void note_request(Server& server, wl_resource* resource, const std::string& interface,
+                  const std::string& request, wl_argument* args, wl_resource* made) {
+    Extras& extras = server.extras;
+    if (interface == "wl_compositor" && request == "create_surface" && made) {
+        extras.surfaces.push_back(made);
+        move_surface(server, made);
+    } else if (request == "get_keyboard" && made && std::ranges::count(extras.seats, resource)) {
+        keyboard_made(server, made);
+    } else if (interface == "wl_surface" && request == "set_buffer_scale") {
+        extras.buffer_scale = args[0].i;
+    } else if (interface == "wl_surface" && request == "damage_buffer") {
+        extras.damage.push_back({args[0].i, args[1].i, args[2].i, args[3].i});
+    } else if (interface == "wl_surface" && request == "frame") {
+        extras.frame_requested = true;
+    }
 }
 
 // Every request of every object of ours: new objects are made with this dispatcher too,
@@ -95,6 +404,7 @@ int dispatch(const void* data, void* target, std::uint32_t, const wl_message* me
                           args[index].n);
         ++index;
     }
+    note_request(server, resource, interface, request, args, made);
 
     if (request == "destroy" || request == "release") {
         forget(server, resource);
@@ -144,6 +454,10 @@ int main(int argc, char** argv) {
                      bind_global<&xdg_wm_base_interface>);
     wl_global_create(server.display, &zxdg_decoration_manager_v1_interface, 1, &server,
                      bind_global<&zxdg_decoration_manager_v1_interface>);
+    if (!add_extras(server)) {
+        std::fputs("tiny_compositor: cannot make its keymap, record or control\n", stderr);
+        return 1;
+    }
     std::puts("ready");
     std::fflush(stdout);
     wl_display_run(server.display);

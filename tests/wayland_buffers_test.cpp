@@ -7,6 +7,7 @@
 #include <vector>
 #include <wayland-client.h>
 
+#include "tests/support/process.h"
 #include "tests/support/tiny_compositor.h"
 #include "window/wayland/buffers.h"
 #include "window/wayland/globals.h"
@@ -97,6 +98,49 @@ TEST(WaylandPresentation, OnlyAChangedPictureIsSent) {
     picture[1800 * 540 + 900] = 0xFF0000FF;
     show();
     EXPECT_EQ(compositor.pictures(), 2) << "the changed picture was not sent";
+}
+
+// Each commit damages the box in which the picture differs from the one on screen, in the
+// buffer's pixels, and a picture of a new size (another scale) is damaged whole; the
+// compositor records what it was sent.
+TEST(WaylandPresentation, DamagesTheChangedBoxAlone) {
+    TinyCompositor compositor(TINY_COMPOSITOR, "serve");
+    change_environment({"XDG_RUNTIME_DIR=" + compositor.runtime_dir(),
+                        "WAYLAND_DISPLAY=" + compositor.socket(), "WAYLAND_SOCKET"});
+    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
+    change_environment({"WAYLAND_DISPLAY"});
+    ASSERT_EQ(window_xid(*shell), 0u) << "not the Wayland shell";
+    set_update_limit(*shell, 0.0);
+
+    struct Pixel {
+        std::size_t x, y;
+    };
+    struct Step {
+        const char* what;
+        std::size_t scale;
+        std::vector<Pixel> black; // on white
+        RecordedBox damage;
+    };
+    const Step steps[] = {
+        {"the first picture", 1, {}, {0, 0, 1800, 1080}},
+        {"two pixels changed", 1, {{100, 200}, {300, 250}}, {100, 200, 201, 51}},
+        {"a picture at scale 2", 2, {}, {0, 0, 3600, 2160}},
+        {"the last pixel at scale 2", 2, {{3599, 2159}}, {3599, 2159, 1, 1}},
+        {"one pixel at scale 2", 2, {{1000, 5}}, {1000, 5, 2600, 2155}},
+    };
+    for (const Step& step : steps) {
+        const std::size_t width = 1800 * step.scale, height = 1080 * step.scale;
+        std::vector<std::uint32_t> picture(width * height, 0xFFFFFFFF);
+        for (const Pixel& p : step.black) picture[p.y * width + p.x] = 0xFF000000;
+        show_pixels(*shell, picture, width, height);
+        sync_window(*shell);
+        const RecordedCommit last = compositor.commits().back();
+        ASSERT_TRUE(last.buffer.has_value()) << step.what;
+        EXPECT_EQ(last.buffer->width, static_cast<int>(width)) << step.what;
+        EXPECT_EQ(last.scale, static_cast<int>(step.scale)) << step.what;
+        EXPECT_EQ(last.damage, std::vector<RecordedBox>{step.damage}) << step.what;
+    }
+    close_window(std::move(shell));
 }
 
 // A new buffer scale: pictures of the new size go into buffers of that size; a buffer of the

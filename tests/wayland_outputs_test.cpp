@@ -1,6 +1,7 @@
 // The buffer scale from the outputs: the highest scale among the outputs the surface is on,
 // 1 while it is on none; leaving an output, or the output going away, lowers it. The shell
 // shows a picture of any whole scale of the window, and refuses other sizes.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <string>
@@ -9,10 +10,13 @@
 #include "base/failure.h"
 #include "tests/support/process.h"
 #include "tests/support/tiny_compositor.h"
+#include "tests/support/wait.h"
 #include "window/wayland/outputs.h"
 #include "window/window.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 struct OnOutput {
     std::int32_t scale;
@@ -109,5 +113,38 @@ TEST(WaylandPictureScale, WholeScalesAreShownAndOtherSizesRefused) {
     EXPECT_EQ(compositor.pictures(), 1) << "a picture of no whole scale reached the compositor";
     close_window(std::move(shell));
 }
+
+// An output announced after start-up at a higher scale: the window, moved to it, paints at
+// that scale. A scale-1 output is there from the start, so that only an output bound when
+// announced later can raise the scale.
+class LaterOutput : public testing::TestWithParam<int> {};
+
+TEST_P(LaterOutput, TheWindowMovedToItPaintsAtItsScale) {
+    const int scale = GetParam();
+    TinyCompositor compositor(TINY_COMPOSITOR, "serve");
+    compositor.command("output 1");
+    ChildProcess program =
+        start_process({TESSALINE_BINARY},
+                      {"XDG_RUNTIME_DIR=" + compositor.runtime_dir(),
+                       "WAYLAND_DISPLAY=" + compositor.socket(), "WAYLAND_SOCKET", "DISPLAY"});
+    const auto painted_at = [&](int s) {
+        return std::ranges::any_of(compositor.commits(), [&](const RecordedCommit& c) {
+            return c.buffer && c.buffer->width == 1800 * s && c.buffer->height == 1080 * s &&
+                   c.scale == s;
+        });
+    };
+    ASSERT_TRUE(wait_until("a picture at scale 1", 10s, [&] {
+        return painted_at(1) || wait_process(program, 0ms).has_value();
+    })) << read_file(program.err_path);
+
+    compositor.command("output " + std::to_string(scale));
+    EXPECT_TRUE(wait_until("a picture at scale " + std::to_string(scale), 10s, [&] {
+        return painted_at(scale) || wait_process(program, 0ms).has_value();
+    })) << read_file(program.err_path);
+    EXPECT_FALSE(wait_process(program, 0ms).has_value()) << read_file(program.err_path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, LaterOutput, testing::Values(2, 3),
+                         [](const auto& info) { return "Scale" + std::to_string(info.param); });
 
 } // namespace

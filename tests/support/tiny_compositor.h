@@ -1,10 +1,29 @@
 #pragma once
 // The tests' own tiny Wayland compositor (tests/tiny_compositor.cpp) in a child process, with
 // a runtime directory of its own; ended by its process id when the object goes.
+#include <optional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+
+// One commit as the compositor recorded it.
+struct RecordedBox {
+    int x, y, width, height;
+    bool operator==(const RecordedBox&) const = default;
+};
+inline void PrintTo(const RecordedBox& box, std::ostream* out) {
+    *out << box.width << "x" << box.height << " at " << box.x << "," << box.y;
+}
+struct RecordedCommit {
+    std::optional<RecordedBox> buffer; // the attached buffer's size (at 0, 0); none without
+    int scale = 1;                     // the surface's buffer scale
+    std::vector<RecordedBox> damage;   // since the previous commit, in buffer pixels
+    bool frame = false;                // a frame callback was asked for
+    double time = 0;                   // monotonic seconds at which it arrived
+};
 
 class TinyCompositor {
   public:
@@ -13,6 +32,7 @@ class TinyCompositor {
     // does not.
     TinyCompositor(const std::string& binary, const std::string& mode,
                    const std::string& socket = "wayland-test");
+    ~TinyCompositor();
     TinyCompositor(const TinyCompositor&) = delete;
     TinyCompositor& operator=(const TinyCompositor&) = delete;
 
@@ -23,9 +43,18 @@ class TinyCompositor {
     // Ends the compositor now, as if it crashed.
     void kill();
 
+    // Has the compositor carry out a command (see tests/tiny_compositor.cpp: "hold frames",
+    // "send frames", "release previous", "seat", "key CODE down|up", "output SCALE"), and waits
+    // until it has. Throws when it does not within seconds.
+    void command(const std::string& line);
+    // Every commit so far, in order.
+    std::vector<RecordedCommit> commits() const;
+
   private:
     TempDir dir_;
     std::string runtime_dir_;
     std::string socket_;
     ChildProcess process_;
+    int control_ = -1; // the writing end of the compositor's command FIFO
+    int commands_ = 0; // carried out so far
 };
