@@ -8,10 +8,12 @@
 #include "tests/support/wait.h"
 
 TinyCompositor::TinyCompositor(const std::string& binary, const std::string& mode,
-                               const std::string& socket)
+                               const std::string& socket, const std::vector<std::string>& options)
     : dir_("tessaline-wayland"), runtime_dir_(dir_.path().string()), socket_(socket) {
     chmod(runtime_dir_.c_str(), 0700);
-    process_ = start_process({binary, socket, mode}, {"XDG_RUNTIME_DIR=" + runtime_dir_});
+    std::vector<std::string> command{binary, socket, mode};
+    command.insert(command.end(), options.begin(), options.end());
+    process_ = start_process(command, {"XDG_RUNTIME_DIR=" + runtime_dir_});
     const bool ready = wait_until("the tiny compositor to listen", std::chrono::seconds(10), [&] {
         return read_file(process_.out_path).starts_with("ready\n") ||
                wait_process(process_, std::chrono::milliseconds(0)).has_value();

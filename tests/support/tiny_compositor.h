@@ -2,6 +2,7 @@
 // The tests' own tiny Wayland compositor (tests/tiny_compositor.cpp) in a child process, with
 // a runtime directory of its own; ended by its process id when the object goes.
 #include <string>
+#include <vector>
 
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
@@ -9,10 +10,11 @@
 class TinyCompositor {
   public:
     // Starts `binary` listening on `socket` in a fresh runtime directory, in `mode` (serve,
-    // hold or error), and waits until it listens. Throws, with what it printed, when it
-    // does not.
+    // hold or error) with `options` (tests/tiny_compositor.cpp lists them), and waits until
+    // it listens. Throws, with what it printed, when it does not.
     TinyCompositor(const std::string& binary, const std::string& mode,
-                   const std::string& socket = "wayland-test");
+                   const std::string& socket = "wayland-test",
+                   const std::vector<std::string>& options = {});
     TinyCompositor(const TinyCompositor&) = delete;
     TinyCompositor& operator=(const TinyCompositor&) = delete;
 
