@@ -16,6 +16,8 @@
 //   fractional=N[,M]        offers wp_viewporter and wp_fractional_scale_manager_v1, prefers
 //                           the scale N/120, and M/120 once the second picture is in
 //   late-seat               announces a wl_seat with a keyboard only at the first picture
+//   refuse=INTERFACE        answers the making of an object of that interface with a
+//                           protocol error on it
 //   record=FILE             appends a line to FILE for each picture ("picture WxH scale S
 //                           viewport WxH", "viewport none" when unset) and "keyboard" when a
 //                           client takes the seat's keyboard
@@ -47,6 +49,7 @@ struct Offer {
     std::optional<std::uint32_t> fractional; // the preferred scale, in 120ths
     std::optional<std::uint32_t> rescale;    // the one preferred from the third picture
     bool late_seat = false;
+    std::string refuse; // the interface whose objects are refused
     std::string record; // file of picture lines
     std::string dump;   // file of the last picture's pixels
 };
@@ -161,6 +164,8 @@ void scaling_request(Server& server, const std::string& interface, const std::st
     } else if (interface == "wl_seat" && request == "get_keyboard") {
         record(server, "keyboard");
     }
+    if (made && server.offer.refuse == wl_resource_get_class(made))
+        wl_resource_post_error(made, 0, "the test compositor refuses this object");
 }
 
 // A commit with a new buffer is a picture; one without keeps the picture shown.
@@ -267,6 +272,8 @@ bool read_offer(int argc, char** argv, Offer& offer) {
                 offer.rescale = static_cast<std::uint32_t>(std::stoul(v->substr(comma + 1)));
         } else if (option == "late-seat") {
             offer.late_seat = true;
+        } else if (auto v = value("refuse")) {
+            offer.refuse = *v;
         } else if (auto v = value("record")) {
             offer.record = *v;
         } else if (auto v = value("dump")) {

@@ -2,7 +2,9 @@
 // which reads back each attached buffer: a picture of round(1800 n/120) x round(1080 n/120)
 // pixels at buffer scale 1 with a viewport of 1800x1080, pixel for pixel tessaline-frame's
 // picture of that size; a new preferred scale repaints at it; nonsense scales are held
-// between 1 and 4.
+// between 1 and 4; a refused viewport or fractional scale stops the program with one line
+// naming it.
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include "tests/support/scene.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tiny_compositor.h"
+#include "tests/support/xvfb.h"
 
 namespace {
 
@@ -169,6 +172,28 @@ TEST(FractionalScaleHeld, NonsenseScalesArePaintedBetween1And4) {
         EXPECT_EQ(window_scale(*shell), c.held);
         EXPECT_EQ(compositor.last_picture(), picture_line(c.width, c.height));
         close_window(std::move(shell));
+    }
+}
+
+// The compositor answers the making of the object with a protocol error: the Wayland
+// window cannot open, and with no X server either the program stops with one line that
+// names the object's interface.
+TEST(FractionalScaleRefused, StopsWithOneLineNamingTheInterface) {
+    for (const std::string refused : {"wp_viewport", "wp_fractional_scale_v1"}) {
+        SCOPED_TRACE(refused);
+        TinyCompositor compositor(TINY_COMPOSITOR, "serve", "wayland-test",
+                                  {"fractional=180", "refuse=" + refused});
+        ChildProcess program = start_process(
+            {TESSALINE_BINARY}, {"XDG_RUNTIME_DIR=" + compositor.runtime_dir(),
+                                 "WAYLAND_DISPLAY=" + compositor.socket(), "WAYLAND_SOCKET",
+                                 std::string("DISPLAY=") + unreachable_display});
+        const auto status = wait_process(program, 10s);
+        ASSERT_TRUE(status.has_value()) << "still running";
+        EXPECT_EQ(*status, 1);
+        const std::string err = read_file(program.err_path);
+        EXPECT_EQ(std::ranges::count(err, '\n'), 1) << err;
+        EXPECT_NE(err.find("protocol error 0 on " + refused + " "), std::string::npos) << err;
+        EXPECT_EQ(compositor.pictures(), 0);
     }
 }
 
