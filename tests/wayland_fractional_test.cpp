@@ -13,7 +13,6 @@
 
 #include "app/frame_loop.h"
 #include "tests/support/frame_tool.h"
-#include "tests/support/png_reader.h"
 #include "tests/support/process.h"
 #include "tests/support/scene.h"
 #include "tests/support/temp_dir.h"
@@ -73,28 +72,6 @@ testing::AssertionResult buffer_shows(const std::string& dump, const Canvas& exp
                                        << first % width << ", " << first / width << ")";
 }
 
-CanvasPtr frame_tool_picture(long elapsed_ms, const std::string& size) {
-    TempDir folder("tessaline-fractional-frame");
-    const std::string png = (folder.path() / "frame.png").string();
-    const Outcome tool = run_tool({"--size", size, std::to_string(elapsed_ms), png}, {}, 30s);
-    if (tool.status != 0) throw std::runtime_error("tessaline-frame failed: " + tool.err);
-    return read_png(png);
-}
-
-// Presents the frame of `elapsed_ms` after the timeline's start and waits until the
-// compositor has taken it.
-testing::AssertionResult present_at(AppWindow& shell, CanvasPtr& canvas, SceneTimeline& timeline,
-                                    long elapsed_ms) {
-    const WallInstant now = instant_after(timeline.start, elapsed_ms);
-    const double point = last_pacing_point(shell);
-    if (!run_frame_iteration(shell, canvas, {1800, 1080}, timeline, &now))
-        return testing::AssertionFailure() << "the loop ended";
-    if (last_pacing_point(shell) == point)
-        return testing::AssertionFailure() << "nothing presented at " << elapsed_ms << " ms";
-    sync_window(shell);
-    return testing::AssertionSuccess();
-}
-
 struct FractionalCase {
     const char* name;
     std::int32_t preferred; // in 120ths
@@ -115,11 +92,11 @@ TEST_P(FractionalScale, ThePictureIsTheFrameToolsAtThatSizeThroughAViewport) {
             return canvas_scale(*canvas) == CanvasScale{c.preferred, 120};
         }));
 
-    ASSERT_TRUE(present_at(*shell, canvas, timeline, c.elapsed_ms));
+    ASSERT_TRUE(present_frame_at(*shell, canvas, timeline, c.elapsed_ms));
     const std::int64_t width = 15 * c.preferred, height = 9 * c.preferred;
     EXPECT_EQ(compositor.last_picture(), picture_line(width, height));
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    EXPECT_TRUE(buffer_shows(compositor.dump, *frame_tool_picture(c.elapsed_ms, size)));
+    EXPECT_TRUE(buffer_shows(compositor.dump, *frame_tool_picture_of_size(c.elapsed_ms, size)));
     close_window(std::move(shell));
 }
 

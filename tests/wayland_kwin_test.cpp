@@ -2,14 +2,19 @@
 // fractional scales laptops use: the window's title and app id, pictures painted at the
 // output's scale (buffers of round(1800 s) x round(1080 s) pixels at buffer scale 1, shown
 // through a viewport of 1800x1080), and Escape ending it. What the program asks of KWin is
-// read from libwayland's own log of the connection (WAYLAND_DEBUG).
+// read from libwayland's own log of the connection (WAYLAND_DEBUG). And KWin's own picture
+// of the window at 1.5, through its screenshot interface: tessaline-frame's at 2700x1620.
 #include <gtest/gtest.h>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "app/frame_loop.h"
+#include "tests/support/frame_tool.h"
 #include "tests/support/kwin.h"
+#include "tests/support/pixels.h"
 #include "tests/support/process.h"
+#include "tests/support/scene.h"
 #include "tests/support/wait.h"
 
 namespace {
@@ -89,5 +94,44 @@ INSTANTIATE_TEST_SUITE_P(Scales, KwinNative,
                          [](const testing::TestParamInfo<KwinCase>& info) {
                              return info.param.name;
                          });
+
+// The rows KWin sent against the same rows of the expected picture.
+testing::AssertionResult rows_match(const Canvas& shown, const Canvas& expected) {
+    if (canvas_width(shown) != canvas_width(expected) ||
+        canvas_height(shown) > canvas_height(expected))
+        return testing::AssertionFailure()
+               << "KWin's picture is " << canvas_width(shown) << "x" << canvas_height(shown)
+               << ", the frame tool's " << canvas_width(expected) << "x" << canvas_height(expected);
+    const auto a = canvas_pixels(shown);
+    const auto b = canvas_pixels(expected);
+    std::size_t unlike = 0, first = 0;
+    for (std::size_t i = a.size(); i-- > 0;)
+        if (((a[i] ^ b[i]) & 0xFFFFFF) != 0) ++unlike, first = i;
+    if (unlike == 0) return testing::AssertionSuccess();
+    const auto width = static_cast<std::size_t>(canvas_width(shown));
+    return testing::AssertionFailure()
+           << unlike << " pixels differ, the first at (" << first % width << ", " << first / width
+           << "): " << hex_word(a[first]) << " shown, " << hex_word(b[first]) << " expected";
+}
+
+TEST(KwinScreenshot, TheWindowAt150IsTheFrameToolsPictureAt2700x1620) {
+    KwinSession session("1.5");
+    change_environment(session.client_environment());
+    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
+    ASSERT_EQ(window_xid(*shell), 0u) << "not the Wayland shell";
+    CanvasPtr canvas;
+    SceneTimeline timeline = start_scene_timeline();
+    ASSERT_TRUE(present_until("the window painted at 1.5", *shell, canvas, timeline, [&] {
+        return canvas_scale(*canvas) == CanvasScale{180, 120};
+    }));
+    for (const long ms : {5000L, 16000L}) {
+        SCOPED_TRACE("at " + std::to_string(ms) + " ms");
+        ASSERT_TRUE(present_frame_at(*shell, canvas, timeline, ms));
+        const CanvasPtr shown = session.screenshot_of_active_window();
+        EXPECT_GE(canvas_height(*shown), 1619) << "KWin sent too little";
+        EXPECT_TRUE(rows_match(*shown, *frame_tool_picture_of_size(ms, "2700x1620")));
+    }
+    close_window(std::move(shell));
+}
 
 } // namespace

@@ -1,7 +1,10 @@
 #include "tests/support/kwin.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -43,12 +46,14 @@ KwinSession::KwinSession(const std::string& scale) : runtime_dir_((dir_.path() /
     }
     bus_address_.pop_back();
 
-    // KWin offers its fake input only to clients it trusts, or to all without its checks.
+    // KWin offers its fake input and screenshots only to clients it trusts, or to all
+    // without its checks.
     compositor_ = start_process(
         {runnable_kwin(dir_.path()), "--virtual", "--width", "1920", "--height", "1200", "--scale",
          scale, "--socket", socket_name},
         {"XDG_RUNTIME_DIR=" + runtime_dir_, "DBUS_SESSION_BUS_ADDRESS=" + bus_address_,
-         "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DISPLAY"});
+         "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1", "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1",
+         "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DISPLAY"});
     const std::string socket = runtime_dir_ + "/" + socket_name;
     bool ended = false;
     const bool listening = wait_until(
@@ -77,7 +82,7 @@ void KwinSession::end() {
 
 std::vector<std::string> KwinSession::client_environment() const {
     return {"XDG_RUNTIME_DIR=" + runtime_dir_, std::string("WAYLAND_DISPLAY=") + socket_name,
-            "WAYLAND_SOCKET", "DISPLAY"};
+            "DBUS_SESSION_BUS_ADDRESS=" + bus_address_, "WAYLAND_SOCKET", "DISPLAY"};
 }
 
 ChildProcess KwinSession::hold_key(int code) const {
@@ -88,4 +93,25 @@ ChildProcess KwinSession::hold_key(int code) const {
     if (!pressed || read_file(helper.out_path) != "pressed\n")
         throw std::runtime_error("the key could not be pressed: " + read_file(helper.err_path));
     return helper;
+}
+
+CanvasPtr KwinSession::screenshot_of_active_window() const {
+    const std::string raw = (dir_.path() / "screenshot.raw").string();
+    std::istringstream said(run_to_end({KWIN_SCREENSHOT, raw}, client_environment(), 20s));
+    std::uint32_t width = 0, height = 0, stride = 0, format = 0;
+    said >> width >> height >> stride >> format;
+    constexpr std::uint32_t argb32 = 5; // QImage::Format_ARGB32: native 0xAARRGGBB words
+    if (format != argb32 || width == 0 || stride < width * 4)
+        throw std::runtime_error("KWin's screenshot is of format " + std::to_string(format) + ", " +
+                                 std::to_string(width) + " wide");
+    const std::string pixels = read_file(raw);
+    const std::uint32_t rows = std::min<std::uint32_t>(height, pixels.size() / stride);
+    if (rows == 0) throw std::runtime_error("KWin's screenshot holds no whole row");
+    CanvasPtr canvas =
+        create_canvas(static_cast<std::int32_t>(width), static_cast<std::int32_t>(rows));
+    auto words = canvas_pixels_mut(*canvas);
+    for (std::uint32_t y = 0; y < rows; ++y)
+        std::memcpy(words.data() + std::size_t{y} * width, pixels.data() + std::size_t{y} * stride,
+                    std::size_t{width} * 4);
+    return canvas;
 }

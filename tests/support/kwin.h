@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "render/canvas.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
@@ -23,6 +24,12 @@ class KwinSession {
     // Holds a key (a Linux input event code, such as 1 for Escape) down through KWin's fake
     // input until the returned helper is ended; waits until KWin has taken the press.
     ChildProcess hold_key(int code) const;
+
+    // KWin's picture of its active window at the output's resolution, without decoration,
+    // through its screenshot interface (tests/kwin_screenshot.cpp): as many whole rows as
+    // KWin sent (KWin 5.27 leaves out the last few hundred bytes). Throws when it sends
+    // nothing or a picture of another format.
+    CanvasPtr screenshot_of_active_window() const;
 
   private:
     void end();
