@@ -1,7 +1,8 @@
 #include "app/frame_loop.h"
 
 void fit_canvas_to_window(const AppWindow& window, CanvasPtr& canvas, WindowSize size) {
-    const CanvasScale scale{window_scale(window), 1};
+    const WindowScale chosen = window_scale(window);
+    const CanvasScale scale{chosen.numerator, chosen.denominator};
     if (canvas && canvas_scale(*canvas) == scale) return;
     canvas.reset(); // never two whole canvases at once
     canvas = create_canvas(static_cast<std::int32_t>(size.width),

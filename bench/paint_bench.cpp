@@ -53,4 +53,23 @@ BENCHMARK(paint_frame_at_scale)
     ->ArgsProduct({{600, 22000}, {1, 2, 4}})
     ->Unit(benchmark::kMillisecond);
 
+// The same at the fractional scales of laptops and 4K screens (1.25, 1.5, 1.75) and at 2,
+// the whole scale a compositor without fractional scales asks for there; in 120ths, as
+// compositors give them. One time in each phase: the emblem's per-frame font lookup
+// dominates the first, so each phase is compared with scale 2 at the same time.
+void paint_frame_at_fraction(benchmark::State& state) {
+    const auto elapsed_ms = static_cast<float>(state.range(0));
+    const auto numerator = static_cast<std::int32_t>(state.range(1));
+    CanvasPtr canvas = create_canvas(1800, 1080, {numerator, 120});
+    for (auto _ : state) {
+        clear_canvas(*canvas, Rgba{255, 255, 255, 255});
+        paint_scene(*canvas, elapsed_ms);
+        benchmark::DoNotOptimize(canvas_pixels(*canvas).data());
+    }
+}
+BENCHMARK(paint_frame_at_fraction)
+    ->ArgNames({"ms", "in120ths"})
+    ->ArgsProduct({{5000, 16000, 19000, 22000}, {150, 180, 210, 240}})
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace

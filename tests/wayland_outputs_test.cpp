@@ -51,6 +51,12 @@ TEST(BufferScale, IsTheHighestScaleOfTheEnteredOutputs) {
         {"on one scale-2 output", {{2, true}}, 2},
         {"across scales 1 and 2", {{1, true}, {2, true}}, 2},
         {"across scales 3 and 2", {{3, true}, {2, true}, {4, false}}, 3},
+        // A compositor's nonsense is held between 1 and 4.
+        {"on a scale-0 output", {{0, true}}, 1},
+        {"on a negative scale", {{-3, true}}, 1},
+        {"on a scale-17 output", {{17, true}, {2, true}}, 4},
+        {"on a scale-2^30 output", {{1 << 30, true}}, 4},
+        {"on the largest scale", {{0x7FFFFFFF, true}}, 4},
     };
     for (const ScaleCase& c : cases)
         EXPECT_EQ(highest_scale(outputs_of(c.outputs)), c.scale) << c.what;
@@ -79,7 +85,7 @@ TEST(WaylandPictureScale, WholeScalesAreShownAndOtherSizesRefused) {
                         "WAYLAND_DISPLAY=" + compositor.socket(), "WAYLAND_SOCKET"});
     AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
     ASSERT_EQ(window_xid(*shell), 0u) << "not the Wayland shell";
-    EXPECT_EQ(window_scale(*shell), 1);
+    EXPECT_EQ(window_scale(*shell), (WindowScale{1, 1}));
 
     const std::vector<std::uint32_t> white(3600 * 2160, 0xFFFFFFFF);
     show_pixels(*shell, white, 3600, 2160);

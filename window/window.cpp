@@ -63,11 +63,11 @@ WindowSize window_size(const AppWindow& window) {
     return with_shell(window, [](const auto& s) { return window_size(s); });
 }
 
-std::int32_t window_scale(const AppWindow& window) {
+WindowScale window_scale(const AppWindow& window) {
     // The X11 shell paints one pixel per window pixel.
     if (const auto* chosen = std::get_if<wayland::ShellPtr>(&window.shell))
         return window_scale(**chosen);
-    return 1;
+    return {};
 }
 
 bool is_key_held(const AppWindow& window, unsigned long keysym) {

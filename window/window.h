@@ -7,6 +7,7 @@
 #include <span>
 
 #include "base/opaque.h"
+#include "window/window_scale.h"
 
 struct AppWindow; // the chosen shell, its pacing and what its events left
 template <> void DeleteOpaque<AppWindow>::operator()(AppWindow* window) const noexcept;
@@ -36,10 +37,11 @@ AppWindowPtr open_window(const char* title, unsigned long width, unsigned long h
 // The window's client size: the requested one right after opening.
 WindowSize window_size(const AppWindow& window);
 
-// The whole number of pixels per window pixel, each way, that pictures are best painted at:
-// on Wayland the highest scale of the outputs the window is on (1 while it is on none), so
-// it changes when the window moves to another output; always 1 on X11.
-std::int32_t window_scale(const AppWindow& window);
+// The pixels per window pixel, each way, that pictures are best painted at, from 1 to 4: on
+// Wayland the compositor's preferred scale in 120ths where it offers fractional scales and
+// viewports, else the highest scale of the outputs the window is on (1 while it is on none),
+// so it changes when the window moves to another output; always 1 on X11.
+WindowScale window_scale(const AppWindow& window);
 
 // True while the key table records the key (an X keysym) as pressed.
 bool is_key_held(const AppWindow& window, unsigned long keysym);
@@ -47,11 +49,12 @@ bool is_key_held(const AppWindow& window, unsigned long keysym);
 // Waits out the rest of the 4 ms update limit (on Wayland also the compositor's frame
 // callback for the previous picture), copies the pixels into the window (on X11 stretched
 // to its size, nearest pixel; on Wayland a picture of s times the window's size both ways is
-// shown at buffer scale s), then handles the events queued at that moment.
+// shown at buffer scale s, or, with fractional scales, one of the window's shape at any size
+// is shown through a viewport of the window's size), then handles the events queued at that moment.
 // On Wayland a key event that arrives while it waits for the frame callback ends the call
 // at once, with nothing shown and no pacing: the caller sees the key before it paints again.
 // Throws Failure when the pixels are too few, the window's image cannot be rebuilt, or a
-// Wayland picture is no whole scale of the window.
+// Wayland picture is of no size the window can show.
 void show_pixels(AppWindow& window, std::span<const std::uint32_t> pixels, std::size_t width,
                  std::size_t height);
 

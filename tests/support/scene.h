@@ -55,6 +55,20 @@ present_next_frame(AppWindow& shell, CanvasPtr& canvas, SceneTimeline& timeline)
     return presented;
 }
 
+// Presents the frame of `elapsed_ms` after the timeline's start through the real loop, and
+// waits until the display server or compositor has taken it.
+[[nodiscard]] inline testing::AssertionResult
+present_frame_at(AppWindow& shell, CanvasPtr& canvas, SceneTimeline& timeline, long elapsed_ms) {
+    const WallInstant now = instant_after(timeline.start, elapsed_ms);
+    const double point = last_pacing_point(shell);
+    if (!run_frame_iteration(shell, canvas, {1800, 1080}, timeline, &now))
+        return testing::AssertionFailure() << "the loop ended";
+    if (last_pacing_point(shell) == point)
+        return testing::AssertionFailure() << "nothing presented at " << elapsed_ms << " ms";
+    sync_window(shell);
+    return testing::AssertionSuccess();
+}
+
 // Presents pictures one by one until `done` holds after one (10 s at most); the failure
 // says that `what` never came, or that the loop stopped presenting.
 template <typename Done>

@@ -11,16 +11,17 @@
 #include "tests/support/wait.h"
 
 TinyCompositor::TinyCompositor(const std::string& binary, const std::string& mode,
-                               const std::string& socket)
+                               const std::string& socket, const std::vector<std::string>& options)
     : dir_("tessaline-wayland"), runtime_dir_(dir_.path().string()), socket_(socket) {
     chmod(runtime_dir_.c_str(), 0700);
     const std::string control = runtime_dir_ + "/control";
     if (mkfifo(control.c_str(), 0600) != 0)
         throw std::runtime_error("cannot make the tiny compositor's command FIFO");
-    process_ =
-        start_process({binary, socket, mode},
-                      {"XDG_RUNTIME_DIR=" + runtime_dir_, "TINY_COMPOSITOR_CONTROL=" + control,
-                       "TINY_COMPOSITOR_RECORD=" + runtime_dir_ + "/record"});
+    std::vector<std::string> command{binary, socket, mode};
+    command.insert(command.end(), options.begin(), options.end());
+    process_ = start_process(command, {"XDG_RUNTIME_DIR=" + runtime_dir_,
+                                       "TINY_COMPOSITOR_CONTROL=" + control,
+                                       "TINY_COMPOSITOR_RECORD=" + runtime_dir_ + "/record"});
     const bool ready = wait_until("the tiny compositor to listen", std::chrono::seconds(10), [&] {
         return read_file(process_.out_path).starts_with("ready\n") ||
                wait_process(process_, std::chrono::milliseconds(0)).has_value();

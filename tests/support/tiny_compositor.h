@@ -28,10 +28,11 @@ struct RecordedCommit {
 class TinyCompositor {
   public:
     // Starts `binary` listening on `socket` in a fresh runtime directory, in `mode` (serve,
-    // hold or error), and waits until it listens. Throws, with what it printed, when it
-    // does not.
+    // hold or error) with `options` (tests/tiny_compositor.cpp lists them), and waits until
+    // it listens. Throws, with what it printed, when it does not.
     TinyCompositor(const std::string& binary, const std::string& mode,
-                   const std::string& socket = "wayland-test");
+                   const std::string& socket = "wayland-test",
+                   const std::vector<std::string>& options = {});
     ~TinyCompositor();
     TinyCompositor(const TinyCompositor&) = delete;
     TinyCompositor& operator=(const TinyCompositor&) = delete;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <wayland-client.h>
 
+#include "window/window_scale.h"
+
 namespace {
 
 // Scale and done came with wl_output 2, release with 3.
@@ -16,8 +18,8 @@ void output_done(void* data, wl_output*) {
     output.scale = output.pending_scale;
 }
 void output_scale(void* data, wl_output*, std::int32_t factor) {
-    // A compositor's nonsense scale counts as 1 rather than a picture of no pixels.
-    static_cast<Output*>(data)->pending_scale = std::max(factor, 1);
+    // Held between 1 and 4 where it is read.
+    static_cast<Output*>(data)->pending_scale = factor;
 }
 void output_name(void*, wl_output*, const char*) {}
 void output_description(void*, wl_output*, const char*) {}
@@ -57,5 +59,7 @@ std::int32_t highest_scale(const Outputs& outputs) {
     std::int32_t highest = 1;
     for (const auto& output : outputs)
         if (output->entered) highest = std::max(highest, output->scale);
-    return highest;
+    // A compositor's nonsense scale (0, negative, huge) makes no picture of no pixels, nor one
+    // beyond what memory or sizes hold.
+    return clamped_scale(highest, 1).numerator;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The compositor's outputs and which of them the window's surface is on: the buffer scale
-// is the highest integer scale among those, 1 while it is on none.
+// is the highest integer scale among those (1 to 4), 1 while it is on none.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -24,5 +24,6 @@ void add_output(Outputs& outputs, wl_registry* registry, std::uint32_t name, std
 void remove_output(Outputs& outputs, std::uint32_t name);
 // The surface entered (or left) the output; an output not bound here changes nothing.
 void surface_on_output(Outputs& outputs, const wl_output* output, bool entered);
-// The highest scale of the outputs the surface is on; 1 when it is on none.
+// The highest scale of the outputs the surface is on, held between 1 and 4; 1 when it is on
+// none.
 std::int32_t highest_scale(const Outputs& outputs);

@@ -7,6 +7,8 @@
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -67,6 +69,18 @@ void WaylandRelease::operator()(zxdg_decoration_manager_v1* p) const noexcept {
 }
 void WaylandRelease::operator()(zxdg_toplevel_decoration_v1* p) const noexcept {
     zxdg_toplevel_decoration_v1_destroy(p);
+}
+void WaylandRelease::operator()(wp_viewporter* p) const noexcept {
+    wp_viewporter_destroy(p);
+}
+void WaylandRelease::operator()(wp_viewport* p) const noexcept {
+    wp_viewport_destroy(p);
+}
+void WaylandRelease::operator()(wp_fractional_scale_manager_v1* p) const noexcept {
+    wp_fractional_scale_manager_v1_destroy(p);
+}
+void WaylandRelease::operator()(wp_fractional_scale_v1* p) const noexcept {
+    wp_fractional_scale_v1_destroy(p);
 }
 void WaylandRelease::operator()(xkb_context* p) const noexcept {
     xkb_context_unref(p);

@@ -12,10 +12,13 @@
 #include <wayland-client.h>
 
 #include "base/failure.h"
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
 #include "window/wayland/buffers.h"
 #include "window/wayland/events.h"
 #include "window/wayland/globals.h"
 #include "window/wayland/keyboard.h"
+#include "window/wayland/shell_seams.h"
 #include "window/wayland/toplevel.h"
 
 namespace wayland {
@@ -26,6 +29,12 @@ struct Shell {
     Owned<wl_display> display;
     Globals globals;
     Owned<wl_surface> surface;
+    // Where the compositor offers both, pictures are painted at its preferred scale and shown
+    // at buffer scale 1 through a viewport of the window's size; elsewhere at the outputs'
+    // whole scale.
+    Owned<wp_viewport> viewport;
+    Owned<wp_fractional_scale_v1> fractional_scale;
+    std::uint32_t preferred_scale = 0; // in 120ths; 0 until the compositor says
     Toplevel toplevel;
     Owned<wl_keyboard> keyboard_device;
     Keyboard keyboard;
@@ -45,6 +54,8 @@ template <> void DeleteOpaque<wayland::Shell>::operator()(wayland::Shell* shell)
 namespace wayland {
 
 namespace {
+
+FractionalScaleUse fractional_scale_use = FractionalScaleUse::when_offered;
 
 // Dispatches, then throws what a listener met, since listeners cannot throw themselves.
 void dispatch(Shell& shell, int timeout_ms) {
@@ -128,6 +139,39 @@ void surface_leave(void* data, wl_surface*, wl_output* output) {
 }
 const wl_surface_listener surface_listener{.enter = surface_enter, .leave = surface_leave};
 
+void fractional_scale_preferred_scale(void* data, wp_fractional_scale_v1*, std::uint32_t scale) {
+    static_cast<Shell*>(data)->preferred_scale = scale;
+}
+const wp_fractional_scale_v1_listener fractional_scale_listener{
+    .preferred_scale = fractional_scale_preferred_scale,
+};
+
+// Pictures of the window's shape at any size, which the viewport shows at the window's size.
+void check_shape(const WindowSize& window, std::size_t width, std::size_t height) {
+    if (width == 0 || width * window.height != height * window.width)
+        throw Failure("a picture of " + std::to_string(width) + "x" + std::to_string(height) +
+                      " is not of the window's shape " + std::to_string(window.width) + "x" +
+                      std::to_string(window.height));
+}
+
+// The surface gets a viewport of the window's size and a fractional scale, where the
+// compositor offers both.
+void scale_fractionally(Shell& shell, unsigned long width, unsigned long height) {
+    const Globals& globals = shell.globals;
+    if (!globals.viewporter || !globals.fractional_scales ||
+        fractional_scale_use == FractionalScaleUse::never)
+        return;
+    wl_surface* surface = shell.surface.get();
+    shell.viewport.reset(wp_viewporter_get_viewport(globals.viewporter.get(), surface));
+    shell.fractional_scale.reset(wp_fractional_scale_manager_v1_get_fractional_scale(
+        globals.fractional_scales.get(), surface));
+    if (!shell.viewport || !shell.fractional_scale) connection_broke(shell.display.get());
+    wp_fractional_scale_v1_add_listener(shell.fractional_scale.get(), &fractional_scale_listener,
+                                        &shell);
+    wp_viewport_set_destination(shell.viewport.get(), static_cast<std::int32_t>(width),
+                                static_cast<std::int32_t>(height));
+}
+
 // The buffer scale of a picture `width` x `height`: how many times the window's size it is,
 // the same whole number both ways. Throws Failure for any other size.
 std::int32_t buffer_scale_of(const WindowSize& window, std::size_t width, std::size_t height) {
@@ -160,18 +204,14 @@ ShellPtr open_window(const char* title, unsigned long width, unsigned long heigh
     if (!shell->display)
         throw Failure("cannot connect to the Wayland compositor " + compositor_name());
     wl_display* display = shell->display.get();
+    shell->globals.seat_listener = &seat_listener;
+    shell->globals.seat_data = shell.get();
     bind_globals(display, shell->globals);
-    if (shell->globals.seat)
-        wl_seat_add_listener(shell->globals.seat.get(), &seat_listener, shell.get());
-    // The objects just bound tell what they are only now: wl_shm its formats, the seat
-    // whether it has a keyboard. One more round trip brings those events.
-    round_trip(display);
-    if (!shell->globals.shm_xrgb8888)
-        throw Failure("the Wayland compositor's wl_shm offers no XRGB8888");
 
     shell->surface.reset(wl_compositor_create_surface(shell->globals.compositor.get()));
     if (!shell->surface) connection_broke(display);
     wl_surface_add_listener(shell->surface.get(), &surface_listener, shell.get());
+    scale_fractionally(*shell, width, height);
     create_toplevel(shell->toplevel, display, shell->globals, shell->surface.get(), title,
                     static_cast<int>(width), static_cast<int>(height), close_request);
     if (!shell->listener_failure.empty()) throw Failure(shell->listener_failure);
@@ -183,8 +223,11 @@ WindowSize window_size(const Shell& shell) {
     return shell.size;
 }
 
-std::int32_t window_scale(const Shell& shell) {
-    return highest_scale(shell.globals.outputs);
+WindowScale window_scale(const Shell& shell) {
+    // Until the compositor prefers a scale, pictures are painted at 1.
+    if (shell.fractional_scale)
+        return clamped_scale(shell.preferred_scale ? shell.preferred_scale : 120, 120);
+    return {highest_scale(shell.globals.outputs), 1};
 }
 
 bool is_key_held(const Shell& shell, unsigned long keysym) {
@@ -193,7 +236,11 @@ bool is_key_held(const Shell& shell, unsigned long keysym) {
 
 void show_pixels(Shell& shell, Pacing& pacing, std::span<const std::uint32_t> pixels,
                  std::size_t width, std::size_t height) {
-    const std::int32_t scale = buffer_scale_of(shell.size, width, height);
+    std::int32_t scale = 1;
+    if (shell.viewport)
+        check_shape(shell.size, width, height);
+    else
+        scale = buffer_scale_of(shell.size, width, height);
     // No commit before the compositor has taken the previous one: the output's refresh sets
     // the pace, and a hidden window, which gets no go-ahead, costs nothing. A key event ends
     // the wait: the call returns with nothing shown and no pacing, so that the loop sees
@@ -247,3 +294,7 @@ void sync_window(Shell& shell) {
 }
 
 } // namespace wayland
+
+void set_fractional_scale_use(FractionalScaleUse use) {
+    wayland::fractional_scale_use = use;
+}

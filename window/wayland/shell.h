@@ -7,6 +7,7 @@
 #include "base/opaque.h"
 #include "window/pacing.h"
 #include "window/window.h"
+#include "window/window_scale.h"
 
 namespace wayland {
 
@@ -14,16 +15,17 @@ struct Shell; // the compositor connection, surface, role, buffers and keyboard
 using ShellPtr = OpaquePtr<Shell>;
 
 // Connects to the compositor WAYLAND_DISPLAY or WAYLAND_SOCKET names; throws Failure when it
-// cannot, when the compositor lacks wl_compositor, wl_shm with XRGB8888 or xdg_wm_base, or
-// the window cannot be made. The compositor's close request sets `close_request`, which must
-// outlive the shell.
+// cannot, when the compositor lacks wl_compositor (version 4), wl_shm with XRGB8888 or
+// xdg_wm_base, or the window cannot be made. The compositor's close request sets `close_request`,
+// which must outlive the shell.
 ShellPtr open_window(const char* title, unsigned long width, unsigned long height,
                      bool& close_request);
 WindowSize window_size(const Shell& shell);
-std::int32_t window_scale(const Shell& shell);
+WindowScale window_scale(const Shell& shell);
 bool is_key_held(const Shell& shell, unsigned long keysym);
-// `pixels` holds exactly width times height words. Returns without showing anything when a
-// key event ends the wait for the compositor's go-ahead.
+// `pixels` holds exactly width times height words: with a viewport, a picture of the window's
+// shape at any size; without, a whole scale of the window's size. Returns without showing anything
+// when a key event ends the wait for the compositor's go-ahead.
 void show_pixels(Shell& shell, Pacing& pacing, std::span<const std::uint32_t> pixels,
                  std::size_t width, std::size_t height);
 
