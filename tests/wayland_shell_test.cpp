@@ -56,20 +56,6 @@ testing::AssertionResult same_pixels(const Canvas& shown, const Canvas& expected
            << "): " << hex_word(a[first]) << " shown, " << hex_word(b[first]) << " expected";
 }
 
-// Presents the frame of `elapsed_ms` after the timeline's start through the real loop, and
-// waits until the compositor has taken it.
-testing::AssertionResult present_at(AppWindow& shell, CanvasPtr& canvas, SceneTimeline& timeline,
-                                    long elapsed_ms) {
-    const WallInstant now = instant_after(timeline.start, elapsed_ms);
-    const double point = last_pacing_point(shell);
-    if (!run_frame_iteration(shell, canvas, {1800, 1080}, timeline, &now))
-        return testing::AssertionFailure() << "the loop ended";
-    if (last_pacing_point(shell) == point)
-        return testing::AssertionFailure() << "nothing presented at " << elapsed_ms << " ms";
-    sync_window(shell);
-    return testing::AssertionSuccess();
-}
-
 class SwayShell : public testing::Test {
   protected:
     SwaySession session;
@@ -134,7 +120,7 @@ TEST_F(SwayShell, TheWindowIsNativeAndFloatsAtItsSizeShowingTheFramesOfItsTimes)
 
     for (const long ms : {5000L, 16000L, 20000L, 23000L}) {
         SCOPED_TRACE("at " + std::to_string(ms) + " ms");
-        ASSERT_TRUE(present_at(*shell, canvas, timeline, ms));
+        ASSERT_TRUE(present_frame_at(*shell, canvas, timeline, ms));
         const CanvasPtr shown = session.screenshot(window->x, window->y, 1800, 1080);
         EXPECT_TRUE(same_pixels(*shown, *frame_tool_picture(ms)));
     }
@@ -174,7 +160,7 @@ TEST_P(SwayScaled, TheWindowIsPaintedAtTheScaleOfItsOutput) {
     EXPECT_EQ(window->height, 1080);
     for (const long ms : {5000L, 20000L}) {
         SCOPED_TRACE("at " + std::to_string(ms) + " ms, scale 2");
-        ASSERT_TRUE(present_at(*shell, canvas, timeline, ms));
+        ASSERT_TRUE(present_frame_at(*shell, canvas, timeline, ms));
         EXPECT_EQ(canvas_width(*canvas), 3600);
         const CanvasPtr shown = session.screenshot(window->x, window->y, 1800, 1080, 2);
         EXPECT_TRUE(same_pixels(*shown, *frame_tool_picture(ms, "3600x2160")));
@@ -197,7 +183,7 @@ TEST_P(SwayScaled, TheWindowIsPaintedAtTheScaleOfItsOutput) {
     EXPECT_EQ(window->width, 1800);
     EXPECT_EQ(window->height, 1080);
     SCOPED_TRACE("at 16000 ms, scale 1");
-    ASSERT_TRUE(present_at(*shell, canvas, timeline, 16000));
+    ASSERT_TRUE(present_frame_at(*shell, canvas, timeline, 16000));
     EXPECT_EQ(canvas_width(*canvas), 1800);
     const CanvasPtr shown = session.screenshot(window->x, window->y, 1800, 1080, 1);
     EXPECT_TRUE(same_pixels(*shown, *frame_tool_picture(16000)));
@@ -305,9 +291,9 @@ TEST(WestonNative, LibdecorFramesThePicture) {
     AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
     CanvasPtr canvas;
     SceneTimeline timeline = start_scene_timeline();
-    ASSERT_TRUE(present_at(*shell, canvas, timeline, 20000));
+    ASSERT_TRUE(present_frame_at(*shell, canvas, timeline, 20000));
     // Another picture, so that the first has surely reached the output.
-    ASSERT_TRUE(present_at(*shell, canvas, timeline, 20001));
+    ASSERT_TRUE(present_frame_at(*shell, canvas, timeline, 20001));
     TempDir folder("tessaline-weston-shot");
     const CanvasPtr output = read_png(session.screenshot(folder.path().string()));
     const CanvasPtr expected = frame_tool_picture(20001);
