@@ -131,9 +131,9 @@ bool wait_for(double seconds, auto done) {
     return true;
 }
 
-bool is_unmapped(Display* d, ::Window window) {
+int map_state(Display* d, ::Window window) {
     XWindowAttributes attributes{};
-    return XGetWindowAttributes(d, window, &attributes) && attributes.map_state == IsUnmapped;
+    return XGetWindowAttributes(d, window, &attributes) ? attributes.map_state : IsUnmapped;
 }
 
 // As a task bar restores a window: asks the manager to activate it.
@@ -152,7 +152,7 @@ void activate(Display* d, ::Window window) {
 struct Round {
     Figures shown, iconified;
     double restored_ms = -1; // from the request to be restored to the first picture
-    double mapped_ms = -1;   // from the window mapped again to the first picture
+    double mapped_ms = -1;   // from the window viewable again to the first picture
 };
 
 // One window through the way asked for: shown, then (through Present) iconified and
@@ -174,14 +174,15 @@ Round run_round(pid_t server, PresentUse use, double seconds) {
     Display* d = client.display();
     XIconifyWindow(d, xid, DefaultScreen(d));
     XFlush(d);
-    if (!wait_for(10, [&] { return is_unmapped(d, xid); })) return round;
+    if (!wait_for(10, [&] { return map_state(d, xid) == IsUnmapped; })) return round;
     std::this_thread::sleep_for(500ms);
     round.iconified = measure(damage, loop, server, seconds);
     const long before = damage.pictures();
     const double asked = monotonic_seconds();
     activate(d, xid);
-    // openbox's own steps come first; the window's part begins once it is mapped again.
-    if (!wait_for(10, [&] { return !is_unmapped(d, xid); })) return round;
+    // openbox's own steps come first (it maps the window, then its frame, after an
+    // animation); the window's part begins once it can be seen again.
+    if (!wait_for(10, [&] { return map_state(d, xid) == IsViewable; })) return round;
     const double mapped = monotonic_seconds();
     if (wait_for(10, [&] { return damage.pictures() > before; })) {
         round.restored_ms = (monotonic_seconds() - asked) * 1000;
@@ -240,7 +241,7 @@ int main() {
                 ratio(present_shown, put_shown, &Figures::loop_cpu),
                 ratio(present_shown, put_shown, &Figures::server_cpu));
     std::printf("  restored from iconified to the first picture: %.0f ms from the request, "
-                "%.0f ms from the window mapped again (medians)\n",
+                "%.0f ms from the window viewable again (medians)\n",
                 median(restored_ms), median(mapped_ms));
     return 0;
 }

@@ -9,25 +9,22 @@ namespace {
 int refusable_opcode = 0;
 bool refused = false;
 
-void create_pixmaps(PresentTarget& target, int depth, unsigned width, unsigned height) {
-    for (std::size_t i = 0; i < target.pixmaps.size(); ++i) {
-        if (target.pixmaps[i]) XFreePixmap(target.display, target.pixmaps[i]);
-        target.pixmaps[i] = XCreatePixmap(target.display, target.window, width, height,
-                                          static_cast<unsigned>(depth));
-        target.busy[i] = false;
+void free_pixmaps(PresentTarget& target) {
+    for (PresentSlot& slot : target.slots) {
+        if (slot.pixmap) XFreePixmap(target.display, slot.pixmap);
+        slot = PresentSlot{};
     }
 }
 
 } // namespace
 
 PresentTarget::~PresentTarget() {
-    for (Pixmap p : pixmaps)
-        if (p) XFreePixmap(display, p);
+    free_pixmaps(*this); // before their segments are detached
     if (event_context) XPresentFreeInput(display, window, event_context);
 }
 
-PresentTargetPtr create_present_target(Display* display, ::Window window, int depth, unsigned width,
-                                       unsigned height) {
+PresentTargetPtr create_present_target(Display* display, ::Window window, Visual* visual, int depth,
+                                       bool may_share_memory) {
     int opcode = 0, event_base = 0, error_base = 0;
     if (!XPresentQueryExtension(display, &opcode, &event_base, &error_base)) return nullptr;
     int major = 1, minor = 0;
@@ -35,32 +32,52 @@ PresentTargetPtr create_present_target(Display* display, ::Window window, int de
     auto target = std::make_unique<PresentTarget>();
     target->display = display;
     target->window = window;
+    target->visual = visual;
+    target->depth = depth;
+    target->may_share_memory = may_share_memory;
     target->opcode = opcode;
     refusable_opcode = opcode;
     refused = false;
     target->event_context =
         XPresentSelectInput(display, window, PresentCompleteNotifyMask | PresentIdleNotifyMask);
-    create_pixmaps(*target, depth, width, height);
     return target;
 }
 
-void resize_present_target(PresentTarget& target, int depth, unsigned width, unsigned height) {
-    create_pixmaps(target, depth, width, height);
+void resize_present_target(PresentTarget& target, unsigned width, unsigned height) {
+    free_pixmaps(target);
+    if (target.may_share_memory) {
+        for (PresentSlot& slot : target.slots) {
+            slot.shared = create_shared_image(target.display, target.visual, target.depth, width,
+                                              height, SegmentAccess::server_writes);
+            if (slot.shared) slot.pixmap = create_shared_pixmap(*slot.shared, target.window);
+            if (!slot.pixmap) break;
+        }
+        if (shares_memory(target)) return;
+        free_pixmaps(target); // both shared, or neither
+    }
+    for (PresentSlot& slot : target.slots)
+        slot.pixmap = XCreatePixmap(target.display, target.window, width, height,
+                                    static_cast<unsigned>(target.depth));
 }
 
-const Pixmap* idle_pixmap(const PresentTarget& target) {
-    for (std::size_t i = 0; i < target.pixmaps.size(); ++i)
-        if (!target.busy[i]) return &target.pixmaps[i];
+bool shares_memory(const PresentTarget& target) {
+    for (const PresentSlot& slot : target.slots)
+        if (!slot.shared || !slot.pixmap) return false;
+    return true;
+}
+
+PresentSlot* idle_slot(PresentTarget& target) {
+    for (PresentSlot& slot : target.slots)
+        if (!slot.busy) return &slot;
     return nullptr;
 }
 
-void present_pixmap(PresentTarget& target, Pixmap pixmap) {
-    for (std::size_t i = 0; i < target.pixmaps.size(); ++i)
-        if (target.pixmaps[i] == pixmap) target.busy[i] = true;
+void present_slot(PresentTarget& target, PresentSlot& slot) {
+    slot.busy = true;
     // The refresh after the last one shown; at the first, or when that one has passed, the
     // server takes the next.
     const std::uint64_t target_msc = target.msc ? target.msc + 1 : 0;
-    XPresentPixmap(target.display, target.window, pixmap, ++target.serial, 0, 0, 0, 0, 0, 0, 0,
+    XPresentPixmap(target.display, target.window, slot.pixmap, ++target.serial, 0, 0, 0, 0, 0, 0, 0,
                    PresentOptionNone, target_msc, 0, 0, nullptr, 0);
     target.pending = true;
 }
@@ -81,9 +98,8 @@ bool take_present_event(PresentTarget& target, XEvent& event) {
         }
     } else if (event.xcookie.evtype == PresentIdleNotify) {
         const auto* idle = static_cast<XPresentIdleNotifyEvent*>(event.xcookie.data);
-        for (std::size_t i = 0; i < target.pixmaps.size(); ++i)
-            if (idle->window == target.window && target.pixmaps[i] == idle->pixmap)
-                target.busy[i] = false;
+        for (PresentSlot& slot : target.slots)
+            if (idle->window == target.window && slot.pixmap == idle->pixmap) slot.busy = false;
     }
     XFreeEventData(target.display, &event.xcookie);
     return true;

@@ -8,35 +8,51 @@
 #include <cstdint>
 #include <memory>
 
+#include "window/x11/shared_image.h"
+
+// One picture's place in the server: a pixmap whose words lie in a segment shared with us
+// where the server takes one (we write the picture there, the server reads it when it
+// presents), else a pixmap of the server's own that the window's image is put into.
+struct PresentSlot {
+    SharedImagePtr shared;
+    Pixmap pixmap = 0;
+    bool busy = false; // presented and not yet reported idle: never written
+};
+
 struct PresentTarget {
     Display* display = nullptr;
     ::Window window = 0;
+    Visual* visual = nullptr;
+    int depth = 0;
+    bool may_share_memory = false;
     int opcode = 0;        // Present's major opcode: its events and errors carry it
     XID event_context = 0; // the selection of the window's Present events
-    std::array<Pixmap, 2> pixmaps{};
-    std::array<bool, 2> busy{}; // presented and not yet reported idle: never drawn into
-    std::uint32_t serial = 0;   // of the last presentation
-    bool pending = false;       // the last presentation not yet reported complete
-    std::uint64_t msc = 0;      // the refresh count of the last completion
+    std::array<PresentSlot, 2> slots;
+    std::uint32_t serial = 0; // of the last presentation
+    bool pending = false;     // the last presentation not yet reported complete
+    std::uint64_t msc = 0;    // the refresh count of the last completion
     ~PresentTarget();
 };
 using PresentTargetPtr = std::unique_ptr<PresentTarget>;
 
-// Two pixmaps of the window's depth and size, with the window's completion and idle events
-// selected; nothing when the server offers no Present.
-PresentTargetPtr create_present_target(Display* display, ::Window window, int depth, unsigned width,
-                                       unsigned height);
+// The window's completion and idle events selected, no pixmaps yet; nothing when the server
+// offers no Present.
+PresentTargetPtr create_present_target(Display* display, ::Window window, Visual* visual, int depth,
+                                       bool may_share_memory);
 
-// New pixmaps at the window's new size; those being presented are the server's to keep
-// until it is done with them.
-void resize_present_target(PresentTarget& target, int depth, unsigned width, unsigned height);
+// Two pixmaps at the window's size, in segments shared with the server where it takes them;
+// those being presented are the server's to keep until it is done with them.
+void resize_present_target(PresentTarget& target, unsigned width, unsigned height);
 
-// A pixmap that may be drawn into now, or nothing while both are busy.
-const Pixmap* idle_pixmap(const PresentTarget& target);
+// Whether pictures are written straight into the pixmaps' segments.
+bool shares_memory(const PresentTarget& target);
 
-// Asks the server to show `pixmap` (drawn into already) at the next refresh after the last
-// completion, and marks it busy.
-void present_pixmap(PresentTarget& target, Pixmap pixmap);
+// A slot that may be written now, or nothing while both are busy.
+PresentSlot* idle_slot(PresentTarget& target);
+
+// Asks the server to show the slot's pixmap (its picture in place) at the next refresh after
+// the last completion, and marks it busy.
+void present_slot(PresentTarget& target, PresentSlot& slot);
 
 // Whether `event` reports a presentation complete, before its data is read (as a predicate
 // of XIfEvent sees it).
@@ -45,8 +61,8 @@ bool is_completion(const PresentTarget& target, const XEvent& event);
 // Takes in one of the target's events; true when it was one of Present's.
 bool take_present_event(PresentTarget& target, XEvent& event);
 
-// Whether the server refused a Present request since the target was made. Called from the
-// shell's error handler: true (and remembered) when the error is one of Present's requests,
-// which the shell then takes as a refusal rather than a fault.
+// Called from the shell's error handler: true (and remembered) when the error is one of
+// Present's requests, which the shell then takes as a refusal rather than a fault.
 bool note_present_error(const XErrorEvent& error);
+// Whether the server refused a Present request since the last target was made.
 bool present_refused();

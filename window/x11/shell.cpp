@@ -139,6 +139,15 @@ namespace {
 bool make_image(Shell& shell, unsigned long width, unsigned long height) {
     shell.put_pending = false;
     shell.image = ImagePtr{}; // the old segment goes before a new one is made
+    if (shell.present) {
+        resize_present_target(*shell.present, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height));
+        // Pictures are written into the pixmaps' own segments: the window needs no image.
+        if (shares_memory(*shell.present)) {
+            shell.size = {width, height};
+            return true;
+        }
+    }
     SharedImagePtr shared;
     if (shared_memory_use == SharedMemoryUse::when_offered)
         shared = create_shared_image(shell.display.get(), shell.visual, shell.depth, width, height);
@@ -152,9 +161,6 @@ bool make_image(Shell& shell, unsigned long width, unsigned long height) {
         return false;
     }
     shell.size = {width, height};
-    if (shell.present)
-        resize_present_target(*shell.present, shell.depth, static_cast<unsigned>(width),
-                              static_cast<unsigned>(height));
     return true;
 }
 
@@ -383,9 +389,9 @@ void create_image(Shell& shell, unsigned long width, unsigned long height) {
 // pictures are put into the window.
 void choose_presentation(Shell& shell) {
     if (present_use == PresentUse::never) return;
-    shell.present = create_present_target(shell.display.get(), shell.window, shell.depth,
-                                          static_cast<unsigned>(shell.size.width),
-                                          static_cast<unsigned>(shell.size.height));
+    shell.present =
+        create_present_target(shell.display.get(), shell.window, shell.visual, shell.depth,
+                              shared_memory_use == SharedMemoryUse::when_offered);
     XSync(shell.display.get(), False);
     if (present_refused()) shell.present.reset();
 }
@@ -411,8 +417,8 @@ ShellPtr open_window(const char* title, unsigned long width, unsigned long heigh
     set_wm_hints(*shell);
     set_protocols(*shell);
     load_cursors(*shell);
-    create_image(*shell, width, height);
     choose_presentation(*shell);
+    create_image(*shell, width, height);
     map_window(*shell);
     return shell;
 }
@@ -551,7 +557,7 @@ bool can_be_seen(const Shell& shell) {
 // the last picture has been shown and a pixmap is free.
 bool may_present(const Shell& shell) {
     if (!can_be_seen(shell)) return false;
-    return !shell.present || (!shell.present->pending && idle_pixmap(*shell.present));
+    return !shell.present || (!shell.present->pending && idle_slot(*shell.present));
 }
 
 // Blocks on the connection, handling every event, until a picture may go to the server.
@@ -609,17 +615,27 @@ void put_image(Shell& shell, Drawable drawable) {
     }
 }
 
-// The picture in the window's image shown at the next refresh, whole. Should the server
-// refuse, Present is left for the rest of the run and this picture is put into the window.
-void present_image(Shell& shell) {
-    const Pixmap pixmap = *idle_pixmap(*shell.present);
-    put_image(shell, pixmap);
-    present_pixmap(*shell.present, pixmap);
+// The picture shown at the next refresh, whole: written into an idle pixmap's segment, or
+// into the window's image and put into the pixmap. Should the server refuse, Present is left
+// for the rest of the run and this picture is put into the window.
+void present_picture(Shell& shell, std::span<const std::uint32_t> pixels, std::size_t width,
+                     std::size_t height) {
+    PresentSlot& slot = *idle_slot(*shell.present);
+    if (slot.shared) {
+        fill_window_image(*slot.shared->image, shell.format, pixels, width, height);
+    } else {
+        if (shell.put_pending) wait_for_completion(shell);
+        fill_window_image(ximage_of(shell), shell.format, pixels, width, height);
+        put_image(shell, slot.pixmap);
+    }
+    present_slot(*shell.present, slot);
     // Any refusal has been reported once the server has answered.
     XSync(shell.display.get(), False);
     if (present_refused()) {
         shell.present.reset();
-        if (shell.put_pending) wait_for_completion(shell);
+        if (!make_image(shell, shell.size.width, shell.size.height))
+            throw Failure("cannot rebuild the window's image");
+        fill_window_image(ximage_of(shell), shell.format, pixels, width, height);
         put_image(shell, shell.window);
         return;
     }
@@ -632,12 +648,13 @@ void show_pixels(Shell& shell, Pacing& pacing, std::span<const std::uint32_t> pi
                  std::size_t width, std::size_t height) {
     if (!wait_until_presentable(shell)) return;
     pace(pacing);
-    if (shell.put_pending) wait_for_completion(shell);
-    fill_window_image(ximage_of(shell), shell.format, pixels, width, height);
-    if (shell.present)
-        present_image(shell);
-    else
+    if (shell.present) {
+        present_picture(shell, pixels, width, height);
+    } else {
+        if (shell.put_pending) wait_for_completion(shell);
+        fill_window_image(ximage_of(shell), shell.format, pixels, width, height);
         put_image(shell, shell.window);
+    }
     XFlush(shell.display.get());
     handle_events(shell);
 }
@@ -650,7 +667,8 @@ void sync_window(Shell& shell) {
 }
 
 bool presents_through_shared_memory(const Shell& shell) {
-    return std::holds_alternative<SharedImagePtr>(shell.image);
+    return (shell.present && shares_memory(*shell.present)) ||
+           std::holds_alternative<SharedImagePtr>(shell.image);
 }
 bool presents_at_refresh(const Shell& shell) {
     return shell.present != nullptr;
