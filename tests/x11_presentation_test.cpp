@@ -73,6 +73,29 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"PutWithNeither", {"-extension", "MIT-SHM"}, PresentUse::never, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A server that advertises Present and refuses a presentation: the window goes on putting its
+// pictures into the window for the rest of the run, silently, that picture first.
+TEST(PresentRefused, TheWindowPutsItsPicturesInsteadAndLosesNone) {
+    XvfbServer server("1920x1200x24");
+    set_present_use(PresentUse::refused);
+    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
+    set_present_use(PresentUse::when_offered);
+    ASSERT_TRUE(presents_at_refresh(*window));
+    for (const float ms : {2000.0f, 19800.0f}) {
+        const CanvasPtr canvas = scene_at(ms);
+        show_pixels(*window, canvas_pixels(*canvas), 1800, 1080);
+        EXPECT_FALSE(presents_at_refresh(*window)) << "at " << ms << " ms";
+        sync_window(*window);
+        // Only now: a test client's error handler stands in for the window's while it lives.
+        XClient client;
+        EXPECT_EQ(pixels_unlike(client.pixels(window_xid(*window), 0, 0, 1800, 1080),
+                                canvas_pixels(*canvas)),
+                  0u)
+            << "at " << ms << " ms";
+    }
+    EXPECT_TRUE(presents_through_shared_memory(*window));
+}
+
 // A window on the Present path whose pictures cost next to nothing, so that only the
 // server's completions and pacing set the pace.
 class AtRefresh : public testing::Test {

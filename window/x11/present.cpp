@@ -77,8 +77,9 @@ void present_slot(PresentTarget& target, PresentSlot& slot) {
     // The refresh after the last one shown; at the first, or when that one has passed, the
     // server takes the next.
     const std::uint64_t target_msc = target.msc ? target.msc + 1 : 0;
-    XPresentPixmap(target.display, target.window, slot.pixmap, ++target.serial, 0, 0, 0, 0, 0, 0, 0,
-                   PresentOptionNone, target_msc, 0, 0, nullptr, 0);
+    const RRCrtc crtc = target.asks_amiss ? target.window : 0; // 0: the window's own
+    XPresentPixmap(target.display, target.window, slot.pixmap, ++target.serial, 0, 0, 0, 0, crtc, 0,
+                   0, PresentOptionNone, target_msc, 0, 0, nullptr, 0);
     target.pending = true;
 }
 

@@ -25,8 +25,9 @@ struct PresentTarget {
     Visual* visual = nullptr;
     int depth = 0;
     bool may_share_memory = false;
-    int opcode = 0;        // Present's major opcode: its events and errors carry it
-    XID event_context = 0; // the selection of the window's Present events
+    bool asks_amiss = false; // tests only: each presentation names a CRTC that is none
+    int opcode = 0;          // Present's major opcode: its events and errors carry it
+    XID event_context = 0;   // the selection of the window's Present events
     std::array<PresentSlot, 2> slots;
     std::uint32_t serial = 0; // of the last presentation
     bool pending = false;     // the last presentation not yet reported complete

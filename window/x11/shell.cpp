@@ -111,6 +111,7 @@ struct Shell {
     bool iconic = false;
     bool hidden = false;
     bool obscured = false;
+    bool destroyed = false; // by another client: the next request on it fails, and says so
 
     ~Shell() {
         if (!display) return;
@@ -392,6 +393,7 @@ void choose_presentation(Shell& shell) {
     shell.present =
         create_present_target(shell.display.get(), shell.window, shell.visual, shell.depth,
                               shared_memory_use == SharedMemoryUse::when_offered);
+    if (shell.present) shell.present->asks_amiss = present_use == PresentUse::refused;
     XSync(shell.display.get(), False);
     if (present_refused()) shell.present.reset();
 }
@@ -523,6 +525,11 @@ Handled handle_event(Shell& shell, XEvent& event) {
     case UnmapNotify:
         shell.mapped = false;
         break;
+    case DestroyNotify:
+        shell.destroyed = true;
+        // Nothing is reported of a window that is gone, its presentations' completions too.
+        if (shell.present) shell.present->pending = false;
+        break;
     case VisibilityNotify:
         shell.obscured = event.xvisibility.state == VisibilityFullyObscured;
         break;
@@ -549,8 +556,10 @@ void handle_events(Shell& shell) {
     }
 }
 
+// A destroyed window never can, but waiting for it would wait for ever: the program goes on
+// to its next request on the window, whose error ends it.
 bool can_be_seen(const Shell& shell) {
-    return shell.mapped && !shell.iconic && !shell.hidden && !shell.obscured;
+    return shell.destroyed || (shell.mapped && !shell.iconic && !shell.hidden && !shell.obscured);
 }
 
 // Whether a picture may go to the server now: the window can be seen and, through Present,
@@ -587,16 +596,18 @@ void wait_for_completion(Shell& shell) {
 }
 
 // Blocks until the server reports the last presentation shown, leaving other events queued,
-// as the wait for a segment's completion does: the next picture is painted only then.
+// as the wait for a segment's completion does: the next picture is painted only then. The
+// window destroyed by another client ends the wait too, since no completion follows.
 void wait_for_presentation(Shell& shell) {
     const auto completes = [](Display*, XEvent* e, XPointer s) -> Bool {
-        return is_completion(*reinterpret_cast<const PresentTarget*>(s), *e) ? True : False;
+        const auto& shell = *reinterpret_cast<const Shell*>(s);
+        return is_completion(*shell.present, *e) ||
+               (e->type == DestroyNotify && e->xdestroywindow.window == shell.window);
     };
     while (shell.present->pending) {
         XEvent event;
-        XIfEvent(shell.display.get(), &event, completes,
-                 reinterpret_cast<XPointer>(shell.present.get()));
-        take_present_event(*shell.present, event);
+        XIfEvent(shell.display.get(), &event, completes, reinterpret_cast<XPointer>(&shell));
+        handle_event(shell, event);
     }
 }
 
