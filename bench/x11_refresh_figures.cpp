@@ -39,7 +39,9 @@ double median(std::vector<double> values) {
 
 // Counts the drawing operations into the window as the server reports them (one picture is
 // one copy or one put, however many boxes it reports), on a connection of its own in a thread
-// of its own.
+// of its own. It also notes when the window last became visible, and when the second drawing
+// after that came: the server paints the exposed background first, the program's picture
+// follows.
 class DamageCounter {
   public:
     explicit DamageCounter(::Window window) : thread_([this, window] { count(window); }) {}
@@ -48,6 +50,8 @@ class DamageCounter {
         thread_.join();
     }
     long pictures() const { return pictures_; }
+    double visible_at() const { return visible_at_; }
+    double picture_after_visible_at() const { return picture_after_visible_at_; }
 
   private:
     void count(::Window window) {
@@ -55,7 +59,9 @@ class DamageCounter {
         int event_base = 0, error_base = 0;
         if (!d || !XDamageQueryExtension(d, &event_base, &error_base)) return;
         const Damage damage = XDamageCreate(d, window, XDamageReportRawRectangles);
+        XSelectInput(d, window, VisibilityChangeMask);
         XFlush(d);
+        int since_visible = 0;
         pollfd connection{ConnectionNumber(d), POLLIN, 0};
         while (!stop_) {
             poll(&connection, 1, 50);
@@ -63,7 +69,16 @@ class DamageCounter {
                 XEvent event;
                 XNextEvent(d, &event);
                 const auto& notify = reinterpret_cast<const XDamageNotifyEvent&>(event);
-                if (event.type == event_base + XDamageNotify && !notify.more) ++pictures_;
+                if (event.type == event_base + XDamageNotify && !notify.more) {
+                    ++pictures_;
+                    if (++since_visible == 2) picture_after_visible_at_ = monotonic_seconds();
+                }
+                if (event.type == VisibilityNotify &&
+                    event.xvisibility.state != VisibilityFullyObscured) {
+                    visible_at_ = monotonic_seconds();
+                    picture_after_visible_at_ = 0;
+                    since_visible = 0;
+                }
             }
             XFlush(d);
         }
@@ -73,6 +88,7 @@ class DamageCounter {
 
     std::atomic<bool> stop_ = false;
     std::atomic<long> pictures_ = 0;
+    std::atomic<double> visible_at_ = 0, picture_after_visible_at_ = 0;
     std::thread thread_;
 };
 
@@ -151,8 +167,8 @@ void activate(Display* d, ::Window window) {
 
 struct Round {
     Figures shown, iconified;
-    double restored_ms = -1; // from the request to be restored to the first picture
-    double mapped_ms = -1;   // from the window viewable again to the first picture
+    double restored_ms = -1; // from the request to be restored to the first drawing
+    double mapped_ms = -1;   // from the window visible again to the first picture
 };
 
 // One window through the way asked for: shown, then (through Present) iconified and
@@ -180,14 +196,12 @@ Round run_round(pid_t server, PresentUse use, double seconds) {
     const long before = damage.pictures();
     const double asked = monotonic_seconds();
     activate(d, xid);
-    // openbox's own steps come first (it maps the window, then its frame, after an
-    // animation); the window's part begins once it can be seen again.
-    if (!wait_for(10, [&] { return map_state(d, xid) == IsViewable; })) return round;
-    const double mapped = monotonic_seconds();
-    if (wait_for(10, [&] { return damage.pictures() > before; })) {
+    if (wait_for(10, [&] { return damage.pictures() > before; }))
         round.restored_ms = (monotonic_seconds() - asked) * 1000;
-        round.mapped_ms = (monotonic_seconds() - mapped) * 1000;
-    }
+    // openbox's own steps come first (it maps the window, then keeps it covered for its
+    // animation); the window's part begins once it can be seen again.
+    if (wait_for(10, [&] { return damage.picture_after_visible_at() > asked; }))
+        round.mapped_ms = (damage.picture_after_visible_at() - damage.visible_at()) * 1000;
     return round;
 }
 
@@ -240,8 +254,9 @@ int main() {
                 ratio(present_shown, put_shown, &Figures::pictures_per_second),
                 ratio(present_shown, put_shown, &Figures::loop_cpu),
                 ratio(present_shown, put_shown, &Figures::server_cpu));
-    std::printf("  restored from iconified to the first picture: %.0f ms from the request, "
-                "%.0f ms from the window viewable again (medians)\n",
+    std::printf("  restored from iconified: the first drawing in the window %.0f ms after the "
+                "request, the program's first picture %.0f ms after the window became visible "
+                "again (medians)\n",
                 median(restored_ms), median(mapped_ms));
     return 0;
 }
