@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -60,10 +61,19 @@ struct DisplayCase {
     const char* screen;
     std::vector<std::string> arguments; // further Xvfb arguments
 };
-class SharedMemoryPictures : public testing::TestWithParam<DisplayCase> {};
+// Windows opened while it lives show their pictures the given way.
+struct PresentChoice {
+    explicit PresentChoice(PresentUse use) { set_present_use(use); }
+    ~PresentChoice() { set_present_use(PresentUse::when_offered); }
+};
+
+// Each display through Present and put into the window.
+class SharedMemoryPictures : public testing::TestWithParam<std::tuple<DisplayCase, PresentUse>> {};
 
 TEST_P(SharedMemoryPictures, AreThePicturesPutThroughTheConnection) {
-    XvfbServer server(GetParam().screen, GetParam().arguments);
+    const DisplayCase& display = std::get<0>(GetParam());
+    XvfbServer server(display.screen, display.arguments);
+    const PresentChoice present_choice(std::get<1>(GetParam()));
     std::vector<std::vector<unsigned long>> shared, plain;
     {
         AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
@@ -85,7 +95,7 @@ TEST_P(SharedMemoryPictures, AreThePicturesPutThroughTheConnection) {
                               << " ms";
     }
     // On the usual visual both are the canvas's own colours.
-    if (std::string(GetParam().screen).ends_with("x24") && GetParam().arguments.empty()) {
+    if (std::string(display.screen).ends_with("x24") && display.arguments.empty()) {
         for (std::size_t i = 0; i < shared.size(); ++i) {
             const CanvasPtr canvas = scene_at(picture_times_ms[i]);
             EXPECT_EQ(pixels_unlike(shared[i], canvas_pixels(*canvas)), 0u)
@@ -96,11 +106,16 @@ TEST_P(SharedMemoryPictures, AreThePicturesPutThroughTheConnection) {
 
 INSTANTIATE_TEST_SUITE_P(
     Displays, SharedMemoryPictures,
-    testing::Values(DisplayCase{"Depth24", "1920x1200x24", {}},
-                    DisplayCase{"Depth30", "1920x1200x30", {}},
-                    DisplayCase{"DirectColourDepth24", "1920x1200x24", {"-cc", "5"}},
-                    DisplayCase{"DirectColourDepth30", "1920x1200x30", {"-cc", "5"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::Combine(
+        testing::Values(DisplayCase{"Depth24", "1920x1200x24", {}},
+                        DisplayCase{"Depth30", "1920x1200x30", {}},
+                        DisplayCase{"DirectColourDepth24", "1920x1200x24", {"-cc", "5"}},
+                        DisplayCase{"DirectColourDepth30", "1920x1200x30", {"-cc", "5"}}),
+        testing::Values(PresentUse::when_offered, PresentUse::never)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == PresentUse::never ? "IntoTheWindow" : "Present");
+    });
 
 // One X connection carried from a TCP port on 127.0.0.1 to the server's local socket, as ssh
 // carries a remote program's: the server sees a local client, and would attach whatever
