@@ -173,6 +173,9 @@ Pace median_pace(const std::vector<Pace>& paces) {
 } // namespace
 
 int main() {
+    // The windows here put their pictures into the window, paced at 4 ms alone; Present at
+    // the display's refresh has figures of its own (x11_refresh_figures).
+    set_present_use(PresentUse::never);
     XvfbServer server;
     CanvasPtr canvas = create_canvas(1800, 1080);
     AppWindowPtr window = open_window("Tessaline", 1800, 1080);

@@ -88,11 +88,14 @@ BENCHMARK(fill_shared_image_phase_4);
 // Presents the canvas-sized picture once per iteration; with `until_shown`, also waits until
 // the X server has put the last row into the window, so the difference between the two
 // figures is what the server still has to do once show_pixels returns. The window puts its
-// pictures the given way.
+// pictures the given way, straight into the window (not through Present, whose wait for the
+// display's refresh would be the figure).
 void present(benchmark::State& state, bool until_shown, SharedMemoryUse use) {
     XvfbServer server;
     set_shared_memory_use(use);
+    set_present_use(PresentUse::never);
     AppWindowPtr window = open_window("Tessaline", 1800, 1080);
+    set_present_use(PresentUse::when_offered);
     set_shared_memory_use(SharedMemoryUse::when_offered);
     if (presents_through_shared_memory(*window) != (use == SharedMemoryUse::when_offered)) {
         state.SkipWithError("the window does not present the way asked");

@@ -19,6 +19,7 @@
 #include "tests/support/tiny_compositor.h"
 #include "tests/support/xclient.h"
 #include "tests/support/xvfb.h"
+#include "window/x11/shell_seams.h"
 
 namespace {
 
@@ -52,7 +53,10 @@ class EnduranceTest : public testing::TestWithParam<EnduranceCase> {};
 
 TEST_P(EnduranceTest, NoDescriptorOrMemoryGrowth) {
     XvfbServer server;
+    // Put into the window: through Present the display's refresh would set the pace.
+    set_present_use(PresentUse::never);
     AppWindowPtr window = open_window("Tessaline", 1800, 1080);
+    set_present_use(PresentUse::when_offered);
     CanvasPtr canvas = create_canvas(1800, 1080);
     set_update_limit(*window, 0.0);
     {

@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -60,10 +61,19 @@ struct DisplayCase {
     const char* screen;
     std::vector<std::string> arguments; // further Xvfb arguments
 };
-class SharedMemoryPictures : public testing::TestWithParam<DisplayCase> {};
+// Windows opened while it lives show their pictures the given way.
+struct PresentChoice {
+    explicit PresentChoice(PresentUse use) { set_present_use(use); }
+    ~PresentChoice() { set_present_use(PresentUse::when_offered); }
+};
+
+// Each display through Present and put into the window.
+class SharedMemoryPictures : public testing::TestWithParam<std::tuple<DisplayCase, PresentUse>> {};
 
 TEST_P(SharedMemoryPictures, AreThePicturesPutThroughTheConnection) {
-    XvfbServer server(GetParam().screen, GetParam().arguments);
+    const DisplayCase& display = std::get<0>(GetParam());
+    XvfbServer server(display.screen, display.arguments);
+    const PresentChoice present_choice(std::get<1>(GetParam()));
     std::vector<std::vector<unsigned long>> shared, plain;
     {
         AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
@@ -85,7 +95,7 @@ TEST_P(SharedMemoryPictures, AreThePicturesPutThroughTheConnection) {
                               << " ms";
     }
     // On the usual visual both are the canvas's own colours.
-    if (std::string(GetParam().screen).ends_with("x24") && GetParam().arguments.empty()) {
+    if (std::string(display.screen).ends_with("x24") && display.arguments.empty()) {
         for (std::size_t i = 0; i < shared.size(); ++i) {
             const CanvasPtr canvas = scene_at(picture_times_ms[i]);
             EXPECT_EQ(pixels_unlike(shared[i], canvas_pixels(*canvas)), 0u)
@@ -96,11 +106,16 @@ TEST_P(SharedMemoryPictures, AreThePicturesPutThroughTheConnection) {
 
 INSTANTIATE_TEST_SUITE_P(
     Displays, SharedMemoryPictures,
-    testing::Values(DisplayCase{"Depth24", "1920x1200x24", {}},
-                    DisplayCase{"Depth30", "1920x1200x30", {}},
-                    DisplayCase{"DirectColourDepth24", "1920x1200x24", {"-cc", "5"}},
-                    DisplayCase{"DirectColourDepth30", "1920x1200x30", {"-cc", "5"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::Combine(
+        testing::Values(DisplayCase{"Depth24", "1920x1200x24", {}},
+                        DisplayCase{"Depth30", "1920x1200x30", {}},
+                        DisplayCase{"DirectColourDepth24", "1920x1200x24", {"-cc", "5"}},
+                        DisplayCase{"DirectColourDepth30", "1920x1200x30", {"-cc", "5"}}),
+        testing::Values(PresentUse::when_offered, PresentUse::never)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == PresentUse::never ? "IntoTheWindow" : "Present");
+    });
 
 // One X connection carried from a TCP port on 127.0.0.1 to the server's local socket, as ssh
 // carries a remote program's: the server sees a local client, and would attach whatever
@@ -239,12 +254,16 @@ TEST_P(ProgramWithoutSharedMemory, RunsAndEndsSilently) {
 INSTANTIATE_TEST_SUITE_P(Servers, ProgramWithoutSharedMemory,
                          testing::Values(no_extension, refusing), case_name);
 
-// A resize rebuilds the segment at the new size, and again on the way back; the one before
-// is released each time.
-TEST(SharedMemoryResize, ToAnotherSizeAndBackKeepsThePictureExact) {
+// A resize rebuilds the segments at the new size, and again on the way back; those before
+// are released each time. Through Present (two pixmaps' segments) and put into the window.
+class SharedMemoryResize : public testing::TestWithParam<PresentUse> {};
+
+TEST_P(SharedMemoryResize, ToAnotherSizeAndBackKeepsThePictureExact) {
     const SegmentSweeper sweeper{getpid()};
     XvfbServer server("1920x1200x24");
+    set_present_use(GetParam());
     AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
+    set_present_use(PresentUse::when_offered);
     ASSERT_TRUE(presents_through_shared_memory(*shell));
     XClient client;
     const ::Window xid = window_xid(*shell);
@@ -252,6 +271,8 @@ TEST(SharedMemoryResize, ToAnotherSizeAndBackKeepsThePictureExact) {
     for (std::size_t y = 0; y < 1080; ++y)
         for (std::size_t x = 0; x < 1800; ++x) pixels[y * 1800 + x] = 0xFF000000u | (x << 12) | y;
     show_pixels(*shell, pixels, 1800, 1080);
+    const std::size_t segments = shared_segments_of(getpid()).size(); // two through Present
+    ASSERT_GE(segments, 1u);
 
     XResizeWindow(client.display(), xid, 900, 540);
     client.sync();
@@ -276,8 +297,15 @@ TEST(SharedMemoryResize, ToAnotherSizeAndBackKeepsThePictureExact) {
     sync_window(*shell);
     EXPECT_TRUE(presents_through_shared_memory(*shell));
     EXPECT_EQ(pixels_unlike(client.pixels(xid, 0, 0, 1800, 1080), pixels), 0u);
-    EXPECT_EQ(shared_segments_of(getpid()).size(), 1u) << "the segments before it are kept";
+    EXPECT_EQ(shared_segments_of(getpid()).size(), segments) << "the segments before it are kept";
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, SharedMemoryResize,
+                         testing::Values(PresentUse::when_offered, PresentUse::never),
+                         [](const auto& info) {
+                             return std::string(info.param == PresentUse::never ? "IntoTheWindow"
+                                                                                : "Present");
+                         });
 
 // However the program ends, the system frees its segment: it is marked for removal while
 // the program runs, and gone once the program and the server have let go of it.
@@ -295,9 +323,12 @@ TEST_P(ProgramSegment, IsGoneFromTheSystemAfterTheProgramEnds) {
         ASSERT_TRUE(find_and_focus(client, program, window));
         ASSERT_TRUE(shows_new_pictures(client, window, 2));
         const std::vector<SharedSegment> segments = shared_segments_of(pid);
-        ASSERT_EQ(segments.size(), 1u) << "the program presents through one segment";
-        EXPECT_EQ(segments[0].mode & 01000, 01000u) << "the segment is not marked for removal";
-        EXPECT_EQ(segments[0].attached, 2u) << "the program and the server attach it";
+        // Through Present, the picture is written into one of two pixmaps' segments.
+        ASSERT_EQ(segments.size(), 2u) << "the program presents through two segments";
+        for (const SharedSegment& segment : segments) {
+            EXPECT_EQ(segment.mode & 01000, 01000u) << "a segment is not marked for removal";
+            EXPECT_EQ(segment.attached, 2u) << "the program and the server attach it";
+        }
 
         if (GetParam() == Ending::escape) {
             const auto status = hold_escape_until_exit(client, program);

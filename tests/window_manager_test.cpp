@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "tests/support/desktop_properties.h"
+#include "tests/support/openbox.h"
 #include "tests/support/program.h"
 #include "tests/support/scene.h"
 #include "tests/support/wait.h"
@@ -32,20 +33,6 @@ int run(const std::vector<std::string>& argv) {
     if (status != 0) ADD_FAILURE() << argv[0] << " printed: " << read_file(child.err_path);
     return status;
 }
-
-// openbox on the current display, ready once it manages windows: it runs its start-up
-// command then.
-struct Openbox {
-    std::string ready_file = "/tmp/tessaline-test-openbox-" + std::to_string(getpid());
-    ChildProcess process =
-        start_process({"/usr/bin/openbox", "--startup", "/usr/bin/touch " + ready_file});
-
-    testing::AssertionResult wait_until_ready() {
-        return wait_until(
-            "openbox to manage windows", 10s, [&] { return unlink(ready_file.c_str()) == 0; },
-            10ms);
-    }
-};
 
 class UnderWindowManager : public testing::Test {
   protected:

@@ -21,6 +21,7 @@
 #include "tests/support/xclient.h"
 #include "tests/support/xvfb.h"
 #include "window/window.h"
+#include "window/x11/shell_seams.h"
 #include "window/x11/window_image.h"
 
 namespace {
@@ -41,6 +42,16 @@ class WindowShellTest : public testing::Test {
     XImage* shown(unsigned width, unsigned height) {
         sync_window(*shell);
         return XGetImage(client.display(), xid, 0, 0, width, height, AllPlanes, ZPixmap);
+    }
+
+    // The window again, putting its pictures into the window rather than through Present,
+    // where the display's refresh would set the pace before the limit does.
+    void reopen_without_present() {
+        shell.reset();
+        set_present_use(PresentUse::never);
+        shell = open_window("Tessaline", 1800, 1080);
+        set_present_use(PresentUse::when_offered);
+        xid = window_xid(*shell);
     }
 
     // A tiny window makes each picture cheap to show, so pacing alone sets the pace.
@@ -114,8 +125,9 @@ TEST_F(WindowShellTest, AsksForTheFixedSizeTitleAndDeleteProtocol) {
     EXPECT_EQ(attributes.width, 1800);
     EXPECT_EQ(attributes.height, 1080);
     EXPECT_EQ(attributes.border_width, 0);
-    EXPECT_EQ(attributes.all_event_masks, KeyPressMask | KeyReleaseMask | ButtonPressMask |
-                                              ButtonReleaseMask | StructureNotifyMask);
+    EXPECT_EQ(attributes.all_event_masks,
+              KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                  StructureNotifyMask | VisibilityChangeMask | ExposureMask | PropertyChangeMask);
 }
 
 TEST_F(WindowShellTest, ShowsThePixelsExactly) {
@@ -217,6 +229,7 @@ TEST_F(WindowShellTest, AResizedWindowGetsThePictureStretched) {
 }
 
 TEST_F(WindowShellTest, LightWorkIsPacedTo4msApartAndNoMore) {
+    reopen_without_present();
     shrink();
     const std::vector<double> gaps = pacing_gaps(20);
     for (const double gap : gaps) EXPECT_GE(gap, limit_less_rounding);

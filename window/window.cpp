@@ -104,3 +104,7 @@ bool presents_through_shared_memory(const AppWindow& window) {
     const auto* x11_shell = std::get_if<x11::ShellPtr>(&window.shell);
     return x11_shell && x11::presents_through_shared_memory(**x11_shell);
 }
+bool presents_at_refresh(const AppWindow& window) {
+    const auto* x11_shell = std::get_if<x11::ShellPtr>(&window.shell);
+    return x11_shell && x11::presents_at_refresh(**x11_shell);
+}

@@ -50,9 +50,13 @@ bool is_key_held(const AppWindow& window, unsigned long keysym);
 // callback for the previous picture), copies the pixels into the window (on X11 stretched
 // to its size, nearest pixel; on Wayland a picture of s times the window's size both ways is
 // shown at buffer scale s, or, with fractional scales, one of the window's shape at any size
-// is shown through a viewport of the window's size), then handles the events queued at that moment.
+// is shown through a viewport of the window's size), then handles the events queued at that
+// moment. On X11 through Present it returns once the server reports the picture shown, at
+// the display's refresh.
 // On Wayland a key event that arrives while it waits for the frame callback ends the call
 // at once, with nothing shown and no pacing: the caller sees the key before it paints again.
+// On X11 it waits while the window cannot be seen (unmapped, iconic, hidden, fully covered),
+// and a key event then, or the window seen again, ends the call the same way.
 // Throws Failure when the pixels are too few, the window's image cannot be rebuilt, or a
 // Wayland picture is of no size the window can show.
 void show_pixels(AppWindow& window, std::span<const std::uint32_t> pixels, std::size_t width,

@@ -16,16 +16,21 @@ int note_refusal(Display*, XErrorEvent*) {
     return 0;
 }
 
-// Asks the server to attach the segment; an X error here means a refusal, not a fault of the
-// program, so the shell's own handler (which ends the program) is set aside meanwhile.
-bool attach(Display* display, XShmSegmentInfo& segment) {
+// Makes a request of the server whose X error means a refusal, not a fault of the program:
+// the shell's own handler (which ends the program) is set aside meanwhile. True when sent
+// and not refused.
+template <typename Request> bool ask(Display* display, Request request) {
     XSync(display, False); // errors of earlier requests still go to the shell's handler
     attach_refused = false;
     const auto previous = XSetErrorHandler(note_refusal);
-    const Status sent = XShmAttach(display, &segment);
+    const bool sent = request();
     XSync(display, False);
     XSetErrorHandler(previous);
     return sent && !attach_refused;
+}
+
+bool attach(Display* display, XShmSegmentInfo& segment) {
+    return ask(display, [&] { return XShmAttach(display, &segment) != 0; });
 }
 
 // A server reached through a network socket may be another host's, where our segment's id
@@ -52,7 +57,7 @@ SharedImage::~SharedImage() {
 }
 
 SharedImagePtr create_shared_image(Display* display, Visual* visual, int depth, unsigned long width,
-                                   unsigned long height) {
+                                   unsigned long height, SegmentAccess access) {
     if (!is_local(display) || !XShmQueryExtension(display)) return nullptr;
     // The server reads the words as they lie, in its own byte order; only a server of ours
     // can attach the segment, but should it differ, the connection swaps them instead.
@@ -75,7 +80,8 @@ SharedImagePtr create_shared_image(Display* display, Visual* visual, int depth, 
     shmctl(shared->segment.shmid, IPC_RMID, nullptr);
     if (address == reinterpret_cast<void*>(-1)) return nullptr;
     shared->segment.shmaddr = shared->image->data = static_cast<char*>(address);
-    shared->segment.readOnly = True;
+    // A pixmap may be drawn into, so the server takes a segment for one only if it may write.
+    shared->segment.readOnly = access == SegmentAccess::server_reads ? True : False;
     shared->attached = attach(display, shared->segment);
     if (!shared->attached) return nullptr;
     shared->completion_type = XShmGetEventBase(display) + ShmCompletion;
@@ -86,4 +92,21 @@ bool is_completion_of(const SharedImage& shared, const XEvent& event) {
     if (event.type != shared.completion_type) return false;
     const auto& completion = reinterpret_cast<const XShmCompletionEvent&>(event);
     return completion.shmseg == shared.segment.shmseg;
+}
+
+Pixmap create_shared_pixmap(SharedImage& shared, Drawable drawable) {
+    int major = 0, minor = 0;
+    Bool pixmaps = False;
+    if (!XShmQueryVersion(shared.display, &major, &minor, &pixmaps) || !pixmaps ||
+        XShmPixmapFormat(shared.display) != ZPixmap)
+        return 0;
+    Pixmap pixmap = 0;
+    const bool made = ask(shared.display, [&] {
+        pixmap = XShmCreatePixmap(shared.display, drawable, shared.segment.shmaddr, &shared.segment,
+                                  static_cast<unsigned>(shared.image->width),
+                                  static_cast<unsigned>(shared.image->height),
+                                  static_cast<unsigned>(shared.image->depth));
+        return pixmap != 0;
+    });
+    return made ? pixmap : 0; // a refused pixmap's id names nothing to free
 }

@@ -23,8 +23,18 @@ using SharedImagePtr = std::unique_ptr<SharedImage>;
 // server is reached through a network socket (it may be another host's), offers no shared memory or
 // refuses to attach the segment (another IPC namespace), or the segment cannot be made: the
 // caller then puts images through the connection.
+// The server only reads a segment that images are put from; one that a pixmap lies in it
+// may also write.
+enum class SegmentAccess { server_reads, server_writes };
 SharedImagePtr create_shared_image(Display* display, Visual* visual, int depth, unsigned long width,
-                                   unsigned long height);
+                                   unsigned long height,
+                                   SegmentAccess access = SegmentAccess::server_reads);
+
+// A pixmap of the image's size and depth whose words are the segment's (made with
+// SegmentAccess::server_writes), so that what is written into the image is the pixmap's
+// content; 0 when the server offers no such pixmaps or refuses this one. It must be freed
+// before the image.
+Pixmap create_shared_pixmap(SharedImage& shared, Drawable drawable);
 
 // Whether `event` says that the server has finished reading this image's segment.
 bool is_completion_of(const SharedImage& shared, const XEvent& event);

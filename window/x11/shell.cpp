@@ -1,8 +1,9 @@
 // The window shell on Xlib: set-up as a run of steps in reading order (connect, check the
 // visual, intern the atoms, create the window, what window managers and desktops read,
-// protocols, cursors, image, map); paced presentation through memory shared with the server
-// where it can attach it, else with a plain image put; one flat dispatch over the queued
-// events.
+// protocols, cursors, image, map); presentation at the display's refresh through Present
+// where the server offers it, else paced puts into the window, through memory shared with the
+// server where it can attach it, else with a plain image put; nothing while the window cannot
+// be seen; one flat dispatch over the events.
 #include "window/x11/shell.h"
 
 #include <X11/Xatom.h>
@@ -24,6 +25,7 @@
 #include "base/failure.h"
 #include "window/key_table.h"
 #include "window/x11/pixel_format.h"
+#include "window/x11/present.h"
 #include "window/x11/shared_image.h"
 #include "window/x11/shell_seams.h"
 #include "window/x11/window_image.h"
@@ -53,11 +55,14 @@ enum AtomName : std::size_t {
     net_wm_icon_name,
     net_wm_icon,
     net_wm_pid,
+    wm_state,
+    net_wm_state,
+    net_wm_state_hidden,
     atom_count
 };
 constexpr std::array<const char*, atom_count> atom_names{
-    "WM_PROTOCOLS",      "WM_DELETE_WINDOW", "UTF8_STRING", "_NET_WM_NAME",
-    "_NET_WM_ICON_NAME", "_NET_WM_ICON",     "_NET_WM_PID"};
+    "WM_PROTOCOLS", "WM_DELETE_WINDOW", "UTF8_STRING", "_NET_WM_NAME",  "_NET_WM_ICON_NAME",
+    "_NET_WM_ICON", "_NET_WM_PID",      "WM_STATE",    "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"};
 
 int report_io_error(Display*) {
     std::fputs("tessaline: lost the connection to the X server\n", stderr);
@@ -65,6 +70,8 @@ int report_io_error(Display*) {
 }
 
 int report_protocol_error(Display* display, XErrorEvent* error) {
+    // A Present request refused: the shell goes back to putting pictures into the window.
+    if (note_present_error(*error)) return 0;
     char text[128] = "";
     XGetErrorText(display, error->error_code, text, sizeof text);
     std::fprintf(stderr, "tessaline: X error %s in request %d.%d\n", text, error->request_code,
@@ -74,6 +81,7 @@ int report_protocol_error(Display* display, XErrorEvent* error) {
 
 // Read when a window's image is made; only tests and benchmarks change it.
 SharedMemoryUse shared_memory_use = SharedMemoryUse::when_offered;
+PresentUse present_use = PresentUse::when_offered;
 
 } // namespace
 
@@ -92,14 +100,22 @@ struct Shell {
     Pixmap icon_pixmap = 0; // named in WM_HINTS, so it lives as long as the window
     std::vector<Cursor> cursors;
     WindowImage image;
+    PresentTargetPtr present; // none: pictures are put into the window itself
     bool put_pending = false; // the server has not yet said it finished reading the segment
     int completion_type = 0;  // that event's type, once a segment has been attached
     WindowSize size{};
     KeyTable keys{};
     bool* close_request = nullptr; // the window's, which outlives the shell
+    // What the window's events and properties say of whether it can be seen.
+    bool mapped = true; // asked for at opening; the window manager may still hold it back
+    bool iconic = false;
+    bool hidden = false;
+    bool obscured = false;
+    bool destroyed = false; // by another client: the next request on it fails, and says so
 
     ~Shell() {
         if (!display) return;
+        present.reset();
         for (Cursor c : cursors)
             if (c) XFreeCursor(display.get(), c);
         image = ImagePtr{};
@@ -124,6 +140,15 @@ namespace {
 bool make_image(Shell& shell, unsigned long width, unsigned long height) {
     shell.put_pending = false;
     shell.image = ImagePtr{}; // the old segment goes before a new one is made
+    if (shell.present) {
+        resize_present_target(*shell.present, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height));
+        // Pictures are written into the pixmaps' own segments: the window needs no image.
+        if (shares_memory(*shell.present)) {
+            shell.size = {width, height};
+            return true;
+        }
+    }
     SharedImagePtr shared;
     if (shared_memory_use == SharedMemoryUse::when_offered)
         shared = create_shared_image(shell.display.get(), shell.visual, shell.depth, width, height);
@@ -241,8 +266,10 @@ void create_window(Shell& shell, unsigned long width, unsigned long height) {
     // Pixel 0 is black on every visual the picture can be shown on.
     attributes.background_pixel = 0;
     attributes.border_pixel = 0;
-    attributes.event_mask =
-        KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
+    // Structure, visibility, exposure and properties say whether the window can be seen.
+    attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                            StructureNotifyMask | VisibilityChangeMask | ExposureMask |
+                            PropertyChangeMask;
     unsigned long mask = CWBackPixel | CWBorderPixel | CWEventMask;
     if (shell.visual->c_class == DirectColor) {
         shell.colormap = create_identity_colormap(d, RootWindow(d, screen), shell.visual);
@@ -359,6 +386,18 @@ void create_image(Shell& shell, unsigned long width, unsigned long height) {
     if (!make_image(shell, width, height)) throw Failure("cannot create the window's image");
 }
 
+// Present where the server offers it and takes the first requests; else, silently, the
+// pictures are put into the window.
+void choose_presentation(Shell& shell) {
+    if (present_use == PresentUse::never) return;
+    shell.present =
+        create_present_target(shell.display.get(), shell.window, shell.visual, shell.depth,
+                              shared_memory_use == SharedMemoryUse::when_offered);
+    if (shell.present) shell.present->asks_amiss = present_use == PresentUse::refused;
+    XSync(shell.display.get(), False);
+    if (present_refused()) shell.present.reset();
+}
+
 void map_window(Shell& shell) {
     XMapRaised(shell.display.get(), shell.window);
     XFlush(shell.display.get());
@@ -380,6 +419,7 @@ ShellPtr open_window(const char* title, unsigned long width, unsigned long heigh
     set_wm_hints(*shell);
     set_protocols(*shell);
     load_cursors(*shell);
+    choose_presentation(*shell);
     create_image(*shell, width, height);
     map_window(*shell);
     return shell;
@@ -420,43 +460,132 @@ bool is_close_request(const Shell& shell, const XClientMessageEvent& message) {
            static_cast<Atom>(message.data.l[0]) == shell.atoms[wm_delete_window];
 }
 
+// The window manager's state for the window: iconic in WM_STATE.
+void read_wm_state(Shell& shell) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    const Atom name = shell.atoms[wm_state];
+    shell.iconic = false;
+    if (XGetWindowProperty(shell.display.get(), shell.window, name, 0, 1, False, name, &type,
+                           &format, &count, &left, &data) == Success &&
+        data && format == 32 && count == 1)
+        shell.iconic = reinterpret_cast<const long*>(data)[0] == IconicState;
+    if (data) XFree(data);
+}
+
+// The desktop's state for the window: hidden (minimized) in _NET_WM_STATE.
+void read_net_wm_state(Shell& shell) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    shell.hidden = false;
+    if (XGetWindowProperty(shell.display.get(), shell.window, shell.atoms[net_wm_state], 0, 64,
+                           False, XA_ATOM, &type, &format, &count, &left, &data) == Success &&
+        data && format == 32) {
+        const auto* states = reinterpret_cast<const long*>(data);
+        for (unsigned long i = 0; i < count; ++i)
+            shell.hidden |= static_cast<Atom>(states[i]) == shell.atoms[net_wm_state_hidden];
+    }
+    if (data) XFree(data);
+}
+
+// What an event was, where a wait needs to know.
+enum class Handled { other, key, close_request };
+
+Handled handle_event(Shell& shell, XEvent& event) {
+    // No event has type 0, the completion type before a segment is attached.
+    if (event.type == shell.completion_type) {
+        if (completes_put(shell, event)) shell.put_pending = false;
+        return Handled::other;
+    }
+    if (shell.present && take_present_event(*shell.present, event)) return Handled::other;
+    if (event.type == GenericEvent || event.xany.window != shell.window) return Handled::other;
+    switch (event.type) {
+    case KeyPress:
+        set_key(shell, event.xkey, true);
+        return Handled::key;
+    case KeyRelease:
+        set_key(shell, event.xkey, false);
+        return Handled::key;
+    case ConfigureNotify:
+        resize_image(shell, event.xconfigure);
+        break;
+    case ClientMessage:
+        if (is_close_request(shell, event.xclient)) {
+            *shell.close_request = true;
+            return Handled::close_request;
+        }
+        break;
+    case MapNotify:
+        shell.mapped = true;
+        break;
+    case UnmapNotify:
+        shell.mapped = false;
+        break;
+    case DestroyNotify:
+        shell.destroyed = true;
+        // Nothing is reported of a window that is gone, its presentations' completions too.
+        if (shell.present) shell.present->pending = false;
+        break;
+    case VisibilityNotify:
+        shell.obscured = event.xvisibility.state == VisibilityFullyObscured;
+        break;
+    case Expose:
+        shell.obscured = false; // some of it is on the screen
+        break;
+    case PropertyNotify:
+        if (event.xproperty.atom == shell.atoms[wm_state]) read_wm_state(shell);
+        if (event.xproperty.atom == shell.atoms[net_wm_state]) read_net_wm_state(shell);
+        break;
+    default:
+        break; // buttons and the rest: nothing the program reads
+    }
+    return Handled::other;
+}
+
 // Handles exactly the events queued now; a close request ends this round early.
 void handle_events(Shell& shell) {
     Display* d = shell.display.get();
     for (int pending = XPending(d); pending > 0; --pending) {
         XEvent event;
         XNextEvent(d, &event);
-        // No event has type 0, the completion type before a segment is attached.
-        if (event.type == shell.completion_type) {
-            if (completes_put(shell, event)) shell.put_pending = false;
-            continue;
-        }
-        if (event.xany.window != shell.window) continue;
-        switch (event.type) {
-        case KeyPress:
-            set_key(shell, event.xkey, true);
-            break;
-        case KeyRelease:
-            set_key(shell, event.xkey, false);
-            break;
-        case ConfigureNotify:
-            resize_image(shell, event.xconfigure);
-            break;
-        case ClientMessage:
-            if (is_close_request(shell, event.xclient)) {
-                *shell.close_request = true;
-                return;
-            }
-            break;
-        default:
-            break; // buttons and the rest: nothing the program reads
-        }
+        if (handle_event(shell, event) == Handled::close_request) return;
     }
 }
 
+// A destroyed window never can, but waiting for it would wait for ever: the program goes on
+// to its next request on the window, whose error ends it.
+bool can_be_seen(const Shell& shell) {
+    return shell.destroyed || (shell.mapped && !shell.iconic && !shell.hidden && !shell.obscured);
+}
+
+// Whether a picture may go to the server now: the window can be seen and, through Present,
+// the last picture has been shown and a pixmap is free.
+bool may_present(const Shell& shell) {
+    if (!can_be_seen(shell)) return false;
+    return !shell.present || (!shell.present->pending && idle_slot(*shell.present));
+}
+
+// Blocks on the connection, handling every event, until a picture may go to the server.
+// False when the picture at hand is not to be shown: a key event came (the caller sees the
+// key before it paints again), or the window could not be seen meanwhile (the picture is of
+// that time). A lost connection ends the program here as anywhere, through Xlib's handler.
+bool wait_until_presentable(Shell& shell) {
+    bool was_unseen = false;
+    while (!may_present(shell)) {
+        was_unseen |= !can_be_seen(shell);
+        XEvent event;
+        XNextEvent(shell.display.get(), &event);
+        if (handle_event(shell, event) == Handled::key) return false;
+    }
+    return !was_unseen;
+}
+
 // Blocks until the server has read the segment, leaving every other event queued, in order,
-// for the dispatch after this presentation. A lost connection ends the program here as
-// anywhere, through Xlib's handler.
+// for the dispatch after this presentation.
 void wait_for_completion(Shell& shell) {
     XEvent event;
     const auto completes = [](Display*, XEvent* e, XPointer s) -> Bool {
@@ -466,25 +595,78 @@ void wait_for_completion(Shell& shell) {
     shell.put_pending = false;
 }
 
-} // namespace
+// Blocks until the server reports the last presentation shown, leaving other events queued,
+// as the wait for a segment's completion does: the next picture is painted only then. The
+// window destroyed by another client ends the wait too, since no completion follows.
+void wait_for_presentation(Shell& shell) {
+    const auto completes = [](Display*, XEvent* e, XPointer s) -> Bool {
+        const auto& shell = *reinterpret_cast<const Shell*>(s);
+        return is_completion(*shell.present, *e) ||
+               (e->type == DestroyNotify && e->xdestroywindow.window == shell.window);
+    };
+    while (shell.present->pending) {
+        XEvent event;
+        XIfEvent(shell.display.get(), &event, completes, reinterpret_cast<XPointer>(&shell));
+        handle_event(shell, event);
+    }
+}
 
-void show_pixels(Shell& shell, Pacing& pacing, std::span<const std::uint32_t> pixels,
-                 std::size_t width, std::size_t height) {
-    pace(pacing);
+// The window's image put into `drawable` (the window, or a pixmap to present).
+void put_image(Shell& shell, Drawable drawable) {
     Display* d = shell.display.get();
-    if (shell.put_pending) wait_for_completion(shell);
-    fill_window_image(ximage_of(shell), shell.format, pixels, width, height);
     const auto w = static_cast<unsigned>(shell.size.width);
     const auto h = static_cast<unsigned>(shell.size.height);
     GC gc = DefaultGC(d, DefaultScreen(d));
     if (auto* shared = std::get_if<SharedImagePtr>(&shell.image)) {
         // The server says when it has read the segment; until then it is not written again.
-        XShmPutImage(d, shell.window, gc, (*shared)->image, 0, 0, 0, 0, w, h, True);
+        XShmPutImage(d, drawable, gc, (*shared)->image, 0, 0, 0, 0, w, h, True);
         shell.put_pending = true;
     } else {
-        XPutImage(d, shell.window, gc, std::get<ImagePtr>(shell.image).get(), 0, 0, 0, 0, w, h);
+        XPutImage(d, drawable, gc, std::get<ImagePtr>(shell.image).get(), 0, 0, 0, 0, w, h);
     }
-    XFlush(d);
+}
+
+// The picture shown at the next refresh, whole: written into an idle pixmap's segment, or
+// into the window's image and put into the pixmap. Should the server refuse, Present is left
+// for the rest of the run and this picture is put into the window.
+void present_picture(Shell& shell, std::span<const std::uint32_t> pixels, std::size_t width,
+                     std::size_t height) {
+    PresentSlot& slot = *idle_slot(*shell.present);
+    if (slot.shared) {
+        fill_window_image(*slot.shared->image, shell.format, pixels, width, height);
+    } else {
+        if (shell.put_pending) wait_for_completion(shell);
+        fill_window_image(ximage_of(shell), shell.format, pixels, width, height);
+        put_image(shell, slot.pixmap);
+    }
+    present_slot(*shell.present, slot);
+    // Any refusal has been reported once the server has answered.
+    XSync(shell.display.get(), False);
+    if (present_refused()) {
+        shell.present.reset();
+        if (!make_image(shell, shell.size.width, shell.size.height))
+            throw Failure("cannot rebuild the window's image");
+        fill_window_image(ximage_of(shell), shell.format, pixels, width, height);
+        put_image(shell, shell.window);
+        return;
+    }
+    wait_for_presentation(shell);
+}
+
+} // namespace
+
+void show_pixels(Shell& shell, Pacing& pacing, std::span<const std::uint32_t> pixels,
+                 std::size_t width, std::size_t height) {
+    if (!wait_until_presentable(shell)) return;
+    pace(pacing);
+    if (shell.present) {
+        present_picture(shell, pixels, width, height);
+    } else {
+        if (shell.put_pending) wait_for_completion(shell);
+        fill_window_image(ximage_of(shell), shell.format, pixels, width, height);
+        put_image(shell, shell.window);
+    }
+    XFlush(shell.display.get());
     handle_events(shell);
 }
 
@@ -496,11 +678,18 @@ void sync_window(Shell& shell) {
 }
 
 bool presents_through_shared_memory(const Shell& shell) {
-    return std::holds_alternative<SharedImagePtr>(shell.image);
+    return (shell.present && shares_memory(*shell.present)) ||
+           std::holds_alternative<SharedImagePtr>(shell.image);
+}
+bool presents_at_refresh(const Shell& shell) {
+    return shell.present != nullptr;
 }
 
 } // namespace x11
 
 void set_shared_memory_use(SharedMemoryUse use) {
     x11::shared_memory_use = use;
+}
+void set_present_use(PresentUse use) {
+    x11::present_use = use;
 }

@@ -26,6 +26,7 @@ void show_pixels(Shell& shell, Pacing& pacing, std::span<const std::uint32_t> pi
 unsigned long window_xid(const Shell& shell);
 void sync_window(Shell& shell);
 bool presents_through_shared_memory(const Shell& shell);
+bool presents_at_refresh(const Shell& shell);
 
 } // namespace x11
 

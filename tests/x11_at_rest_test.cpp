@@ -1,0 +1,164 @@
+// The program at rest while its X11 window cannot be seen: iconified by a window manager,
+// unmapped by another client, or covered whole by another window. It paints and sends
+// nothing, waiting on the connection, and shows pictures again once the window can be seen;
+// Escape still ends it, and losing the server while it rests ends it with one line.
+#include <gtest/gtest.h>
+// gtest comes before Xlib, whose None and Bool macros would clash with it.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "bench/process_cpu.h"
+#include "tests/support/openbox.h"
+#include "tests/support/program.h"
+#include "tests/support/wait.h"
+#include "tests/support/xvfb.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+enum class Hiding { iconified, unmapped, covered };
+struct RestCase {
+    const char* name;
+    Hiding hiding;
+};
+
+// Whether the whole window lies on the screen, where its pixels can be read.
+testing::AssertionResult on_the_screen(XClient& client, ::Window window) {
+    Display* d = client.display();
+    return wait_until("the window to lie on the screen", 10s, [&] {
+        int x = 0, y = 0;
+        ::Window child = 0;
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(d, window, &attributes) &&
+               XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child) &&
+               x >= 0 && y >= 0 && x + attributes.width <= DisplayWidth(d, DefaultScreen(d)) &&
+               y + attributes.height <= DisplayHeight(d, DefaultScreen(d));
+    });
+}
+
+testing::AssertionResult unmapped(XClient& client, ::Window window) {
+    return wait_until("the window to be unmapped", 10s, [&] {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(client.display(), window, &attributes) &&
+               attributes.map_state == IsUnmapped;
+    });
+}
+
+// The program's window as a user sees it, then hidden the case's way.
+class AtRest : public testing::TestWithParam<RestCase> {
+  protected:
+    XvfbServer server{"1920x1200x24"};
+    std::optional<Openbox> manager;
+    ChildProcess program;
+    std::optional<XClient> client;
+    ::Window window = 0;
+    ::Window cover = 0;
+
+    void SetUp() override {
+        if (GetParam().hiding == Hiding::iconified) {
+            manager.emplace();
+            ASSERT_TRUE(manager->wait_until_ready()) << read_file(manager->process.err_path);
+        }
+        program = start_process({TESSALINE_BINARY});
+        client.emplace();
+        ASSERT_TRUE(find_and_focus(*client, program, window));
+        ASSERT_TRUE(shows_new_pictures(*client, window, 2));
+    }
+
+    void hide() {
+        Display* d = client->display();
+        switch (GetParam().hiding) {
+        case Hiding::iconified:
+            XIconifyWindow(d, window, DefaultScreen(d));
+            break;
+        case Hiding::unmapped:
+            XUnmapWindow(d, window);
+            break;
+        case Hiding::covered: {
+            XSetWindowAttributes attributes{};
+            attributes.override_redirect = True;
+            cover = XCreateWindow(d, DefaultRootWindow(d), 0, 0, 1920, 1200, 0, CopyFromParent,
+                                  InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+            XMapRaised(d, cover);
+            break;
+        }
+        }
+        client->sync();
+    }
+
+    void show() {
+        Display* d = client->display();
+        switch (GetParam().hiding) {
+        case Hiding::iconified: {
+            // As a task bar restores a window: it asks the manager to activate it.
+            XEvent request{};
+            request.xclient.type = ClientMessage;
+            request.xclient.window = window;
+            request.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+            request.xclient.format = 32;
+            request.xclient.data.l[0] = 2; // from a pager or task bar
+            XSendEvent(d, DefaultRootWindow(d), False,
+                       SubstructureRedirectMask | SubstructureNotifyMask, &request);
+            break;
+        }
+        case Hiding::unmapped:
+            XMapWindow(d, window);
+            break;
+        case Hiding::covered:
+            XDestroyWindow(d, cover);
+            break;
+        }
+        client->sync();
+    }
+};
+
+TEST_P(AtRest, NothingIsPaintedUntilTheWindowCanBeSeenAgain) {
+    hide();
+    if (GetParam().hiding != Hiding::covered) {
+        ASSERT_TRUE(unmapped(*client, window));
+    }
+    // The two seconds are what is observed, not a wait for something: at rest the program
+    // spends nothing, on any machine, while painting would cost it about a second.
+    const double before = process_cpu_seconds(program.pid);
+    std::this_thread::sleep_for(2s);
+    EXPECT_LT(process_cpu_seconds(program.pid) - before, 0.1)
+        << "CPU seconds spent in 2 s while the window could not be seen";
+
+    show();
+    ASSERT_TRUE(client->focus_when_viewable(window, 10s));
+    ASSERT_TRUE(on_the_screen(*client, window));
+    EXPECT_TRUE(shows_new_pictures(*client, window, 2)) << "once it could be seen again";
+    const auto status = hold_escape_until_exit(*client, program);
+    EXPECT_TRUE(ended_silently(status, program)) << "after Escape was held";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, AtRest,
+                         testing::Values(RestCase{"IconifiedUnderOpenbox", Hiding::iconified},
+                                         RestCase{"UnmappedByAnotherClient", Hiding::unmapped},
+                                         RestCase{"CoveredByAnotherWindow", Hiding::covered}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AtRestWithoutItsServer, EndsWithTheUsualLine) {
+    XvfbServer server("1920x1200x24");
+    ChildProcess program = start_process({TESSALINE_BINARY});
+    {
+        XClient client;
+        ::Window window = 0;
+        ASSERT_TRUE(find_and_focus(client, program, window));
+        ASSERT_TRUE(shows_new_pictures(client, window, 2));
+        XUnmapWindow(client.display(), window);
+        client.sync();
+        ASSERT_TRUE(unmapped(client, window));
+    }
+    server.stop();
+    const auto status = wait_process(program, 5s);
+    ASSERT_TRUE(status.has_value()) << "still running without its server";
+    EXPECT_EQ(*status, 1);
+    EXPECT_EQ(read_file(program.err_path), "tessaline: lost the connection to the X server\n");
+}
+
+} // namespace

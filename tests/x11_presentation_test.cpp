@@ -1,0 +1,203 @@
+// How the X11 window's pictures reach the screen: through Present at the display's refresh
+// where the server offers it, else put into the window, through shared memory where the
+// server takes a segment; one picture per refresh, the 4 ms limit on top, and a segment never
+// written while the server may still be reading it.
+#include <gtest/gtest.h>
+// gtest comes before Xlib, whose None and Bool macros would clash with it.
+#include <X11/Xlib.h>
+#include <csignal>
+#include <future>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "tests/support/scene.h"
+#include "tests/support/xclient.h"
+#include "tests/support/xvfb.h"
+#include "window/window.h"
+#include "window/x11/shell_seams.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Windows opened while it lives put their pictures into the window, never through Present.
+struct WithoutPresent {
+    WithoutPresent() { set_present_use(PresentUse::never); }
+    ~WithoutPresent() { set_present_use(PresentUse::when_offered); }
+};
+
+// Xvfb's Present cannot be turned off; a server without it is stood for by windows that do
+// not ask for it.
+struct PathCase {
+    const char* name;
+    std::vector<std::string> arguments; // further Xvfb arguments
+    PresentUse present_use;
+    bool at_refresh;
+    bool shared_memory;
+};
+class PresentationPath : public testing::TestWithParam<PathCase> {};
+
+// The path is chosen once, at opening, from what the server offers; each shows the picture
+// exactly.
+TEST_P(PresentationPath, FollowsWhatTheServerOffers) {
+    XvfbServer server("1920x1200x24", GetParam().arguments);
+    std::optional<WithoutPresent> without_present;
+    if (GetParam().present_use == PresentUse::never) without_present.emplace();
+    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
+    EXPECT_EQ(presents_at_refresh(*window), GetParam().at_refresh);
+    EXPECT_EQ(presents_through_shared_memory(*window), GetParam().shared_memory);
+    XClient client;
+    for (const float ms : {2000.0f, 19800.0f}) {
+        const CanvasPtr canvas = scene_at(ms);
+        show_pixels(*window, canvas_pixels(*canvas), 1800, 1080);
+        sync_window(*window);
+        EXPECT_EQ(pixels_unlike(client.pixels(window_xid(*window), 0, 0, 1800, 1080),
+                                canvas_pixels(*canvas)),
+                  0u)
+            << "at " << ms << " ms";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, PresentationPath,
+    testing::Values(
+        PathCase{"PresentThroughSharedMemory", {}, PresentUse::when_offered, true, true},
+        PathCase{"PresentWithPlainPuts",
+                 {"-extension", "MIT-SHM"},
+                 PresentUse::when_offered,
+                 true,
+                 false},
+        PathCase{"SharedMemoryWithoutPresent", {}, PresentUse::never, false, true},
+        PathCase{"PutWithNeither", {"-extension", "MIT-SHM"}, PresentUse::never, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A server that advertises Present and refuses a presentation: the window goes on putting its
+// pictures into the window for the rest of the run, silently, that picture first.
+TEST(PresentRefused, TheWindowPutsItsPicturesInsteadAndLosesNone) {
+    XvfbServer server("1920x1200x24");
+    set_present_use(PresentUse::refused);
+    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
+    set_present_use(PresentUse::when_offered);
+    ASSERT_TRUE(presents_at_refresh(*window));
+    for (const float ms : {2000.0f, 19800.0f}) {
+        const CanvasPtr canvas = scene_at(ms);
+        show_pixels(*window, canvas_pixels(*canvas), 1800, 1080);
+        EXPECT_FALSE(presents_at_refresh(*window)) << "at " << ms << " ms";
+        sync_window(*window);
+        // Only now: a test client's error handler stands in for the window's while it lives.
+        XClient client;
+        EXPECT_EQ(pixels_unlike(client.pixels(window_xid(*window), 0, 0, 1800, 1080),
+                                canvas_pixels(*canvas)),
+                  0u)
+            << "at " << ms << " ms";
+    }
+    EXPECT_TRUE(presents_through_shared_memory(*window));
+}
+
+// A window on the Present path whose pictures cost next to nothing, so that only the
+// server's completions and pacing set the pace.
+class AtRefresh : public testing::Test {
+  protected:
+    XvfbServer server{"1920x1200x24"};
+    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
+    std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(1800 * 1080, 0xFF204060);
+
+    void present() { show_pixels(*window, pixels, 1800, 1080); }
+
+    void SetUp() override {
+        ASSERT_TRUE(presents_at_refresh(*window)) << "Xvfb offers Present";
+        XClient client;
+        XResizeWindow(client.display(), window_xid(*window), 8, 8);
+        client.sync();
+        present();
+        ASSERT_EQ(window_size(*window).width, 8u);
+    }
+
+    // The pacing points of the presentations made in about `seconds`.
+    std::vector<double> pacing_points(double seconds) {
+        std::vector<double> points;
+        const double end = monotonic_seconds() + seconds;
+        while (monotonic_seconds() < end) {
+            present();
+            points.push_back(last_pacing_point(*window));
+        }
+        return points;
+    }
+};
+
+// Xvfb refreshes 60 times a second: a picture is painted only once the last one has been
+// shown, so far fewer than the 250 a second the limit allows.
+TEST_F(AtRefresh, NoMorePicturesThanRefreshes) {
+    const std::vector<double> points = pacing_points(1.0);
+    ASSERT_GE(points.size(), 2u);
+    const double span = points.back() - points.front();
+    // A loaded machine shows fewer, never more; 75 a second leaves room for a late timer.
+    EXPECT_LE(static_cast<double>(points.size() - 1), 75.0 * span + 2)
+        << points.size() << " pictures in " << span << " s";
+}
+
+// Completions that come sooner than the limit do not let pictures through sooner.
+TEST_F(AtRefresh, TheUpdateLimitStillHoldsOnTop) {
+    set_update_limit(*window, 0.05); // longer than a 60 Hz refresh
+    present();
+    const std::vector<double> points = pacing_points(0.5);
+    for (std::size_t i = 1; i < points.size(); ++i)
+        EXPECT_GE(points[i] - points[i - 1], 0.05 - 1e-9);
+}
+
+// Stops the server for as long as it lives, and lets it go on however the test ends.
+struct StoppedServer {
+    pid_t pid;
+    explicit StoppedServer(pid_t server) : pid(server) { kill(pid, SIGSTOP); }
+    ~StoppedServer() { kill(pid, SIGCONT); }
+    StoppedServer(const StoppedServer&) = delete;
+    StoppedServer& operator=(const StoppedServer&) = delete;
+};
+
+struct StopCase {
+    const char* name;
+    bool at_refresh;
+};
+class WhileTheServerIsStopped : public testing::TestWithParam<StopCase> {};
+
+// What the server has been sent last it may still be reading: the next presentation neither
+// writes the window's image nor sends anything until the server has gone on and said so.
+TEST_P(WhileTheServerIsStopped, TheNextPresentationWaitsForIt) {
+    XvfbServer server("1920x1200x24");
+    std::optional<WithoutPresent> without_present;
+    if (!GetParam().at_refresh) without_present.emplace();
+    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
+    ASSERT_EQ(presents_at_refresh(*window), GetParam().at_refresh);
+    ASSERT_TRUE(presents_through_shared_memory(*window));
+    const CanvasPtr first = scene_at(2000), second = scene_at(19800);
+    show_pixels(*window, canvas_pixels(*first), 1800, 1080);
+    sync_window(*window);
+
+    std::future<void> next;
+    {
+        const StoppedServer stopped(server.pid());
+        next = std::async(std::launch::async, [&] {
+            show_pixels(*window, canvas_pixels(*first), 1800, 1080); // sent, never read yet
+            show_pixels(*window, canvas_pixels(*second), 1800, 1080);
+        });
+        // Only a fault returns early; a busy machine can only make the wait look longer.
+        EXPECT_EQ(next.wait_for(500ms), std::future_status::timeout)
+            << "the presentation went on while the server was stopped";
+    }
+    ASSERT_EQ(next.wait_for(10s), std::future_status::ready) << "still waiting after it went on";
+    next.get();
+    sync_window(*window);
+    XClient client;
+    EXPECT_EQ(
+        pixels_unlike(client.pixels(window_xid(*window), 0, 0, 1800, 1080), canvas_pixels(*second)),
+        0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, WhileTheServerIsStopped,
+                         testing::Values(StopCase{"Present", true},
+                                         StopCase{"SharedMemory", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,117 @@
+#include "window/x11/present.h"
+
+#include <X11/extensions/Xpresent.h>
+
+namespace {
+
+// The opcode whose errors are a refusal, and whether one came; set and read on the one
+// thread that talks to the server.
+int refusable_opcode = 0;
+bool refused = false;
+
+void free_pixmaps(PresentTarget& target) {
+    for (PresentSlot& slot : target.slots) {
+        if (slot.pixmap) XFreePixmap(target.display, slot.pixmap);
+        slot = PresentSlot{};
+    }
+}
+
+} // namespace
+
+PresentTarget::~PresentTarget() {
+    free_pixmaps(*this); // before their segments are detached
+    if (event_context) XPresentFreeInput(display, window, event_context);
+}
+
+PresentTargetPtr create_present_target(Display* display, ::Window window, Visual* visual, int depth,
+                                       bool may_share_memory) {
+    int opcode = 0, event_base = 0, error_base = 0;
+    if (!XPresentQueryExtension(display, &opcode, &event_base, &error_base)) return nullptr;
+    int major = 1, minor = 0;
+    if (!XPresentQueryVersion(display, &major, &minor)) return nullptr;
+    auto target = std::make_unique<PresentTarget>();
+    target->display = display;
+    target->window = window;
+    target->visual = visual;
+    target->depth = depth;
+    target->may_share_memory = may_share_memory;
+    target->opcode = opcode;
+    refusable_opcode = opcode;
+    refused = false;
+    target->event_context =
+        XPresentSelectInput(display, window, PresentCompleteNotifyMask | PresentIdleNotifyMask);
+    return target;
+}
+
+void resize_present_target(PresentTarget& target, unsigned width, unsigned height) {
+    free_pixmaps(target);
+    if (target.may_share_memory) {
+        for (PresentSlot& slot : target.slots) {
+            slot.shared = create_shared_image(target.display, target.visual, target.depth, width,
+                                              height, SegmentAccess::server_writes);
+            if (slot.shared) slot.pixmap = create_shared_pixmap(*slot.shared, target.window);
+            if (!slot.pixmap) break;
+        }
+        if (shares_memory(target)) return;
+        free_pixmaps(target); // both shared, or neither
+    }
+    for (PresentSlot& slot : target.slots)
+        slot.pixmap = XCreatePixmap(target.display, target.window, width, height,
+                                    static_cast<unsigned>(target.depth));
+}
+
+bool shares_memory(const PresentTarget& target) {
+    for (const PresentSlot& slot : target.slots)
+        if (!slot.shared || !slot.pixmap) return false;
+    return true;
+}
+
+PresentSlot* idle_slot(PresentTarget& target) {
+    for (PresentSlot& slot : target.slots)
+        if (!slot.busy) return &slot;
+    return nullptr;
+}
+
+void present_slot(PresentTarget& target, PresentSlot& slot) {
+    slot.busy = true;
+    // The refresh after the last one shown; at the first, or when that one has passed, the
+    // server takes the next.
+    const std::uint64_t target_msc = target.msc ? target.msc + 1 : 0;
+    const RRCrtc crtc = target.asks_amiss ? target.window : 0; // 0: the window's own
+    XPresentPixmap(target.display, target.window, slot.pixmap, ++target.serial, 0, 0, 0, 0, crtc, 0,
+                   0, PresentOptionNone, target_msc, 0, 0, nullptr, 0);
+    target.pending = true;
+}
+
+bool is_completion(const PresentTarget& target, const XEvent& event) {
+    return event.type == GenericEvent && event.xcookie.extension == target.opcode &&
+           event.xcookie.evtype == PresentCompleteNotify;
+}
+
+bool take_present_event(PresentTarget& target, XEvent& event) {
+    if (event.type != GenericEvent || event.xcookie.extension != target.opcode) return false;
+    if (!XGetEventData(target.display, &event.xcookie)) return true;
+    if (event.xcookie.evtype == PresentCompleteNotify) {
+        const auto* complete = static_cast<XPresentCompleteNotifyEvent*>(event.xcookie.data);
+        if (complete->window == target.window && complete->serial_number == target.serial) {
+            target.pending = false;
+            target.msc = complete->msc;
+        }
+    } else if (event.xcookie.evtype == PresentIdleNotify) {
+        const auto* idle = static_cast<XPresentIdleNotifyEvent*>(event.xcookie.data);
+        for (PresentSlot& slot : target.slots)
+            if (idle->window == target.window && slot.pixmap == idle->pixmap) slot.busy = false;
+    }
+    XFreeEventData(target.display, &event.xcookie);
+    return true;
+}
+
+bool note_present_error(const XErrorEvent& error) {
+    if (!refusable_opcode || error.request_code != refusable_opcode) return false;
+    refused = true;
+    return true;
+}
+
+bool present_refused() {
+    return refused;
+}
