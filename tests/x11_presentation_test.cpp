@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 // gtest comes before Xlib, whose None and Bool macros would clash with it.
 #include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+#include <algorithm>
 #include <csignal>
 #include <future>
 #include <optional>
@@ -15,6 +17,7 @@
 #include "tests/support/scene.h"
 #include "tests/support/xclient.h"
 #include "tests/support/xvfb.h"
+#include "window/pixel_box.h"
 #include "window/window.h"
 #include "window/x11/shell_seams.h"
 
@@ -199,5 +202,97 @@ INSTANTIATE_TEST_SUITE_P(Paths, WhileTheServerIsStopped,
                          testing::Values(StopCase{"Present", true},
                                          StopCase{"SharedMemory", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What the server draws into a window, as another client sees it through DAMAGE: the box
+// around every rectangle drawn since the last look.
+class DrawnBoxes {
+  public:
+    DrawnBoxes(XClient& client, ::Window window) : client_(client) {
+        int error_base = 0;
+        if (!XDamageQueryExtension(client.display(), &event_base_, &error_base))
+            ADD_FAILURE() << "the server has no DAMAGE extension";
+        damage_ = XDamageCreate(client.display(), window, XDamageReportRawRectangles);
+        client.sync();
+    }
+    ~DrawnBoxes() { XDamageDestroy(client_.display(), damage_); }
+
+    // The box around what was drawn since the last call; nothing when nothing was.
+    std::optional<PixelBox> since_last() {
+        client_.sync();
+        int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+        while (XPending(client_.display()) > 0) {
+            XEvent event;
+            XNextEvent(client_.display(), &event);
+            if (event.type != event_base_ + XDamageNotify) continue;
+            const auto& area = reinterpret_cast<const XDamageNotifyEvent&>(event).area;
+            left = std::min(left, int{area.x});
+            top = std::min(top, int{area.y});
+            right = std::max(right, area.x + area.width);
+            bottom = std::max(bottom, area.y + area.height);
+        }
+        if (right < 0) return std::nullopt;
+        return PixelBox{static_cast<std::size_t>(left), static_cast<std::size_t>(top),
+                        static_cast<std::size_t>(right - left),
+                        static_cast<std::size_t>(bottom - top)};
+    }
+
+  private:
+    XClient& client_;
+    int event_base_ = 0;
+    Damage damage_ = 0;
+};
+
+// Through Present the server copies only the box in which a picture differs from the one
+// before, yet the window holds each picture whole: also after another window covered part of
+// it, whose exposure makes the next presentation copy everything again.
+TEST(PresentCopies, OnlyWhatChangedAndTheWindowHoldsTheWholePicture) {
+    XvfbServer server("1920x1200x24");
+    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
+    ASSERT_TRUE(presents_at_refresh(*window));
+    ASSERT_TRUE(presents_through_shared_memory(*window));
+    XClient client;
+    const ::Window xid = window_xid(*window);
+    ASSERT_TRUE(client.wait_until_viewable(xid, 10s));
+    DrawnBoxes drawn(client, xid);
+    const auto show = [&](const Canvas& picture) {
+        show_pixels(*window, canvas_pixels(picture), 1800, 1080);
+        sync_window(*window);
+        return pixels_unlike(client.pixels(xid, 0, 0, 1800, 1080), canvas_pixels(picture));
+    };
+    const PixelBox whole{0, 0, 1800, 1080};
+
+    // The last phase changes only with the walkers' pose: 22000 and 22001 ms are the same
+    // picture, 22300 ms another pose.
+    const CanvasPtr first = scene_at(22000), same = scene_at(22001), posed = scene_at(22300);
+    EXPECT_EQ(show(*first), 0u);
+    EXPECT_EQ(drawn.since_last(), whole) << "the first picture is copied whole";
+    // The window's first exposure may come after the first picture, and asks for another
+    // whole one.
+    EXPECT_EQ(show(*first), 0u);
+    drawn.since_last();
+    EXPECT_EQ(show(*same), 0u);
+    const auto unchanged = drawn.since_last();
+    EXPECT_TRUE(!unchanged || unchanged->width * unchanged->height <= 1)
+        << "an unchanged picture copied " << unchanged->width << "x" << unchanged->height;
+    EXPECT_EQ(show(*posed), 0u);
+    const auto pose_box = changed_box(canvas_pixels(*same), canvas_pixels(*posed), 1800, 1080);
+    ASSERT_TRUE(pose_box);
+    EXPECT_EQ(drawn.since_last(), pose_box) << "the walkers' new pose alone is copied";
+
+    // A window of black covers part of ours and goes: that part is drawn again.
+    Display* d = client.display();
+    const ::Window cover = XCreateSimpleWindow(d, DefaultRootWindow(d), 100, 100, 600, 400, 0, 0,
+                                               BlackPixel(d, DefaultScreen(d)));
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    XChangeWindowAttributes(d, cover, CWOverrideRedirect, &attributes);
+    XMapRaised(d, cover);
+    ASSERT_TRUE(client.wait_until_viewable(cover, 10s));
+    XDestroyWindow(d, cover);
+    client.sync();
+    drawn.since_last();
+    EXPECT_EQ(show(*posed), 0u) << "the part the other window covered";
+    EXPECT_EQ(drawn.since_last(), whole);
+}
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "window/pixel_box.h"
 #include "window/wayland/owned.h"
 
 struct ShmBuffer {
@@ -34,18 +35,3 @@ void fill_buffer(ShmBuffer& buffer, std::span<const std::uint32_t> pixels);
 
 // The compositor has let go of the buffer.
 void buffer_released(ShmBuffer& buffer);
-
-// A rectangle of pixels: columns x to x + width, rows y to y + height.
-struct PixelBox {
-    std::size_t x = 0;
-    std::size_t y = 0;
-    std::size_t width = 0;
-    std::size_t height = 0;
-    bool operator==(const PixelBox&) const = default;
-};
-
-// The smallest box holding every pixel in which two pictures of width times height words
-// differ; nothing when they are equal.
-std::optional<PixelBox> changed_box(std::span<const std::uint32_t> before,
-                                    std::span<const std::uint32_t> after, std::size_t width,
-                                    std::size_t height);

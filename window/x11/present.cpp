@@ -1,6 +1,8 @@
 #include "window/x11/present.h"
 
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xpresent.h>
+#include <span>
 
 namespace {
 
@@ -14,6 +16,18 @@ void free_pixmaps(PresentTarget& target) {
         if (slot.pixmap) XFreePixmap(target.display, slot.pixmap);
         slot = PresentSlot{};
     }
+    target.shown = nullptr;
+    target.whole = true;
+}
+
+// The words of a slot's picture, where they lie in our segment as rows without padding.
+std::span<const std::uint32_t> words_of(const PresentSlot& slot, std::size_t width,
+                                        std::size_t height) {
+    if (!slot.shared) return {};
+    const XImage& image = *slot.shared->image;
+    if (image.bits_per_pixel != 32 || static_cast<std::size_t>(image.bytes_per_line) != width * 4)
+        return {};
+    return {reinterpret_cast<const std::uint32_t*>(image.data), width * height};
 }
 
 } // namespace
@@ -67,19 +81,37 @@ bool shares_memory(const PresentTarget& target) {
 }
 
 PresentSlot* idle_slot(PresentTarget& target) {
-    for (PresentSlot& slot : target.slots)
-        if (!slot.busy) return &slot;
-    return nullptr;
+    PresentSlot& next = target.shown == &target.slots[0] ? target.slots[1] : target.slots[0];
+    return next.busy ? nullptr : &next;
 }
 
-void present_slot(PresentTarget& target, PresentSlot& slot) {
+std::optional<PixelBox> update_box(const PresentTarget& target, const PresentSlot& slot,
+                                   std::size_t width, std::size_t height) {
+    const PixelBox whole{0, 0, width, height};
+    if (target.whole || !target.shown) return whole;
+    const auto before = words_of(*target.shown, width, height);
+    const auto after = words_of(slot, width, height);
+    if (before.empty() || after.empty()) return whole;
+    return changed_box(before, after, width, height);
+}
+
+void present_slot(PresentTarget& target, PresentSlot& slot, const std::optional<PixelBox>& update) {
     slot.busy = true;
+    target.shown = &slot;
+    target.whole = false;
+    // The server copies the update region at the refresh; it keeps its own copy of it.
+    const PixelBox box = update.value_or(PixelBox{0, 0, 1, 1});
+    XRectangle rectangle{static_cast<short>(box.x), static_cast<short>(box.y),
+                         static_cast<unsigned short>(box.width),
+                         static_cast<unsigned short>(box.height)};
+    const XserverRegion region = XFixesCreateRegion(target.display, &rectangle, 1);
     // The refresh after the last one shown; at the first, or when that one has passed, the
     // server takes the next.
     const std::uint64_t target_msc = target.msc ? target.msc + 1 : 0;
     const RRCrtc crtc = target.asks_amiss ? target.window : 0; // 0: the window's own
-    XPresentPixmap(target.display, target.window, slot.pixmap, ++target.serial, 0, 0, 0, 0, crtc, 0,
-                   0, PresentOptionNone, target_msc, 0, 0, nullptr, 0);
+    XPresentPixmap(target.display, target.window, slot.pixmap, ++target.serial, 0, region, 0, 0,
+                   crtc, 0, 0, PresentOptionNone, target_msc, 0, 0, nullptr, 0);
+    XFixesDestroyRegion(target.display, region);
     target.pending = true;
 }
 

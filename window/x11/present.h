@@ -7,7 +7,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
+#include "window/pixel_box.h"
 #include "window/x11/shared_image.h"
 
 // One picture's place in the server: a pixmap whose words lie in a segment shared with us
@@ -29,9 +31,11 @@ struct PresentTarget {
     int opcode = 0;          // Present's major opcode: its events and errors carry it
     XID event_context = 0;   // the selection of the window's Present events
     std::array<PresentSlot, 2> slots;
-    std::uint32_t serial = 0; // of the last presentation
-    bool pending = false;     // the last presentation not yet reported complete
-    std::uint64_t msc = 0;    // the refresh count of the last completion
+    PresentSlot* shown = nullptr; // the slot presented last: what the window holds
+    bool whole = true;            // the window's content is not that slot's picture
+    std::uint32_t serial = 0;     // of the last presentation
+    bool pending = false;         // the last presentation not yet reported complete
+    std::uint64_t msc = 0;        // the refresh count of the last completion
     ~PresentTarget();
 };
 using PresentTargetPtr = std::unique_ptr<PresentTarget>;
@@ -48,12 +52,20 @@ void resize_present_target(PresentTarget& target, unsigned width, unsigned heigh
 // Whether pictures are written straight into the pixmaps' segments.
 bool shares_memory(const PresentTarget& target);
 
-// A slot that may be written now, or nothing while both are busy.
+// The slot to write now: the one not presented last, so that the window's picture stays at
+// hand to compare with; nothing while it is busy.
 PresentSlot* idle_slot(PresentTarget& target);
 
+// The part of the window the slot's picture changes: the box in which it differs from the
+// picture presented last, where both lie in our segments and the window still holds that
+// one; else the whole window. Nothing when the pictures are equal.
+std::optional<PixelBox> update_box(const PresentTarget& target, const PresentSlot& slot,
+                                   std::size_t width, std::size_t height);
+
 // Asks the server to show the slot's pixmap (its picture in place) at the next refresh after
-// the last completion, and marks it busy.
-void present_slot(PresentTarget& target, PresentSlot& slot);
+// the last completion, copying only `update` of it (an empty box copies one pixel), and marks
+// it busy.
+void present_slot(PresentTarget& target, PresentSlot& slot, const std::optional<PixelBox>& update);
 
 // Whether `event` reports a presentation complete, before its data is read (as a predicate
 // of XIfEvent sees it).

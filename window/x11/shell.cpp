@@ -535,6 +535,8 @@ Handled handle_event(Shell& shell, XEvent& event) {
         break;
     case Expose:
         shell.obscured = false; // some of it is on the screen
+        // What was drawn there is lost: the next presentation updates the whole window.
+        if (shell.present) shell.present->whole = true;
         break;
     case PropertyNotify:
         if (event.xproperty.atom == shell.atoms[wm_state]) read_wm_state(shell);
@@ -554,6 +556,15 @@ void handle_events(Shell& shell) {
         XNextEvent(d, &event);
         if (handle_event(shell, event) == Handled::close_request) return;
     }
+}
+
+// An exposure means the window lost what was drawn there, so the next presentation copies
+// the whole picture: exposures that came since the last round are taken now, while every
+// other event keeps its turn after the presentation.
+void take_exposures(Shell& shell) {
+    XEvent event;
+    while (XCheckTypedWindowEvent(shell.display.get(), shell.window, Expose, &event))
+        handle_event(shell, event);
 }
 
 // A destroyed window never can, but waiting for it would wait for ever: the program goes on
@@ -577,6 +588,7 @@ bool wait_until_presentable(Shell& shell) {
     bool was_unseen = false;
     while (!may_present(shell)) {
         was_unseen |= !can_be_seen(shell);
+        if (was_unseen && shell.present) shell.present->whole = true;
         XEvent event;
         XNextEvent(shell.display.get(), &event);
         if (handle_event(shell, event) == Handled::key) return false;
@@ -639,7 +651,9 @@ void present_picture(Shell& shell, std::span<const std::uint32_t> pixels, std::s
         fill_window_image(ximage_of(shell), shell.format, pixels, width, height);
         put_image(shell, slot.pixmap);
     }
-    present_slot(*shell.present, slot);
+    const auto w = static_cast<std::size_t>(shell.size.width);
+    const auto h = static_cast<std::size_t>(shell.size.height);
+    present_slot(*shell.present, slot, update_box(*shell.present, slot, w, h));
     // Any refusal has been reported once the server has answered.
     XSync(shell.display.get(), False);
     if (present_refused()) {
@@ -657,6 +671,7 @@ void present_picture(Shell& shell, std::span<const std::uint32_t> pixels, std::s
 
 void show_pixels(Shell& shell, Pacing& pacing, std::span<const std::uint32_t> pixels,
                  std::size_t width, std::size_t height) {
+    if (shell.present) take_exposures(shell);
     if (!wait_until_presentable(shell)) return;
     pace(pacing);
     if (shell.present) {
