@@ -278,6 +278,12 @@ TEST(PresentCopies, OnlyWhatChangedAndTheWindowHoldsTheWholePicture) {
     const auto pose_box = changed_box(canvas_pixels(*same), canvas_pixels(*posed), 1800, 1080);
     ASSERT_TRUE(pose_box);
     EXPECT_EQ(drawn.since_last(), pose_box) << "the walkers' new pose alone is copied";
+    // Each pixmap holds the picture before the last: the same picture again, then the
+    // earlier pose, must still come out whole.
+    EXPECT_EQ(show(*posed), 0u) << "the new pose again";
+    drawn.since_last();
+    EXPECT_EQ(show(*same), 0u) << "the earlier pose again";
+    EXPECT_EQ(drawn.since_last(), pose_box);
 
     // A window of black covers part of ours and goes: that part is drawn again.
     Display* d = client.display();

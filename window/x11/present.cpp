@@ -2,7 +2,11 @@
 
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xpresent.h>
+#include <algorithm>
+#include <cstring>
 #include <span>
+
+#include "window/x11/window_image.h"
 
 namespace {
 
@@ -18,6 +22,7 @@ void free_pixmaps(PresentTarget& target) {
     }
     target.shown = nullptr;
     target.whole = true;
+    target.last_change.reset();
 }
 
 // The words of a slot's picture, where they lie in our segment as rows without padding.
@@ -85,14 +90,36 @@ PresentSlot* idle_slot(PresentTarget& target) {
     return next.busy ? nullptr : &next;
 }
 
-std::optional<PixelBox> update_box(const PresentTarget& target, const PresentSlot& slot,
-                                   std::size_t width, std::size_t height) {
-    const PixelBox whole{0, 0, width, height};
-    if (target.whole || !target.shown) return whole;
-    const auto before = words_of(*target.shown, width, height);
-    const auto after = words_of(slot, width, height);
-    if (before.empty() || after.empty()) return whole;
-    return changed_box(before, after, width, height);
+std::optional<PixelBox> fill_shared_slot(PresentTarget& target, PresentSlot& slot,
+                                         const PixelFormat& format,
+                                         std::span<const std::uint32_t> pixels, std::size_t width,
+                                         std::size_t height) {
+    XImage& image = *slot.shared->image;
+    const auto w = static_cast<std::size_t>(image.width);
+    const auto h = static_cast<std::size_t>(image.height);
+    const PixelBox whole{0, 0, w, h};
+    const auto before = target.whole || !target.shown ? std::span<const std::uint32_t>{}
+                                                      : words_of(*target.shown, w, h);
+    const bool same_words = format.usual && w == width && h == height;
+    if (before.empty() || !same_words || words_of(slot, w, h).empty()) {
+        fill_window_image(image, format, pixels, width, height);
+        target.last_change.reset();
+        if (before.empty()) return whole;
+        return changed_box(before, words_of(slot, w, h), w, h);
+    }
+    const std::optional<PixelBox> change = changed_box(before, pixels, w, h);
+    // The slot holds the picture before the last: it differs from this one only where the
+    // last picture changed and where this one does.
+    std::size_t top = 0, bottom = h;
+    if (target.last_change) {
+        top = h, bottom = 0;
+        for (const auto& box : {*target.last_change, change})
+            if (box) top = std::min(top, box->y), bottom = std::max(bottom, box->y + box->height);
+    }
+    auto* out = reinterpret_cast<std::uint32_t*>(image.data);
+    if (top < bottom) std::memcpy(out + top * w, pixels.data() + top * w, (bottom - top) * w * 4);
+    target.last_change = change;
+    return change;
 }
 
 void present_slot(PresentTarget& target, PresentSlot& slot, const std::optional<PixelBox>& update) {

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "window/pixel_box.h"
+#include "window/x11/pixel_format.h"
 #include "window/x11/shared_image.h"
 
 // One picture's place in the server: a pixmap whose words lie in a segment shared with us
@@ -33,9 +35,12 @@ struct PresentTarget {
     std::array<PresentSlot, 2> slots;
     PresentSlot* shown = nullptr; // the slot presented last: what the window holds
     bool whole = true;            // the window's content is not that slot's picture
-    std::uint32_t serial = 0;     // of the last presentation
-    bool pending = false;         // the last presentation not yet reported complete
-    std::uint64_t msc = 0;        // the refresh count of the last completion
+    // Where the last picture differed from the one before it, which the other slot still
+    // holds; nothing known (the whole picture) after a whole presentation.
+    std::optional<std::optional<PixelBox>> last_change;
+    std::uint32_t serial = 0; // of the last presentation
+    bool pending = false;     // the last presentation not yet reported complete
+    std::uint64_t msc = 0;    // the refresh count of the last completion
     ~PresentTarget();
 };
 using PresentTargetPtr = std::unique_ptr<PresentTarget>;
@@ -56,11 +61,15 @@ bool shares_memory(const PresentTarget& target);
 // hand to compare with; nothing while it is busy.
 PresentSlot* idle_slot(PresentTarget& target);
 
-// The part of the window the slot's picture changes: the box in which it differs from the
-// picture presented last, where both lie in our segments and the window still holds that
-// one; else the whole window. Nothing when the pictures are equal.
-std::optional<PixelBox> update_box(const PresentTarget& target, const PresentSlot& slot,
-                                   std::size_t width, std::size_t height);
+// Fills a slot whose words lie in our segment from the canvas, and gives the part of the
+// window its picture changes: the box in which it differs from the picture presented last,
+// where the window still holds that one; else the whole window. Nothing when the pictures
+// are equal. Where the canvas's words are the image's, the canvas is compared with the
+// picture presented last, and only what differs from the slot's older picture is copied.
+std::optional<PixelBox> fill_shared_slot(PresentTarget& target, PresentSlot& slot,
+                                         const PixelFormat& format,
+                                         std::span<const std::uint32_t> pixels, std::size_t width,
+                                         std::size_t height);
 
 // Asks the server to show the slot's pixmap (its picture in place) at the next refresh after
 // the last completion, copying only `update` of it (an empty box copies one pixel), and marks

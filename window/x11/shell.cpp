@@ -644,16 +644,16 @@ void put_image(Shell& shell, Drawable drawable) {
 void present_picture(Shell& shell, std::span<const std::uint32_t> pixels, std::size_t width,
                      std::size_t height) {
     PresentSlot& slot = *idle_slot(*shell.present);
+    std::optional<PixelBox> update = PixelBox{0, 0, static_cast<std::size_t>(shell.size.width),
+                                              static_cast<std::size_t>(shell.size.height)};
     if (slot.shared) {
-        fill_window_image(*slot.shared->image, shell.format, pixels, width, height);
+        update = fill_shared_slot(*shell.present, slot, shell.format, pixels, width, height);
     } else {
         if (shell.put_pending) wait_for_completion(shell);
         fill_window_image(ximage_of(shell), shell.format, pixels, width, height);
         put_image(shell, slot.pixmap);
     }
-    const auto w = static_cast<std::size_t>(shell.size.width);
-    const auto h = static_cast<std::size_t>(shell.size.height);
-    present_slot(*shell.present, slot, update_box(*shell.present, slot, w, h));
+    present_slot(*shell.present, slot, update);
     // Any refusal has been reported once the server has answered.
     XSync(shell.display.get(), False);
     if (present_refused()) {
