@@ -5,7 +5,8 @@
 // read from libwayland's own log of the connection (WAYLAND_DEBUG). And KWin's own picture
 // of the window at 1.5, through its screenshot interface: tessaline-frame's at 2700x1620.
 #include <gtest/gtest.h>
-#include <regex>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -42,12 +43,22 @@ AfterScale after_last_preferred_scale(const std::string& log) {
     const std::size_t from = log.rfind(".preferred_scale(");
     if (from == std::string::npos) return after;
     const std::string rest = log.substr(from);
-    const std::regex buffer(R"(create_buffer\(new id wl_buffer@\d+, 0, (\d+), (\d+), )");
-    for (std::sregex_iterator it(rest.begin(), rest.end(), buffer), end; it != end; ++it)
-        after.buffers.push_back((*it)[1].str() + "x" + (*it)[2].str());
-    const std::regex scale(R"(wl_surface@\d+\.set_buffer_scale\((-?\d+)\))");
-    for (std::sregex_iterator it(rest.begin(), rest.end(), scale), end; it != end; ++it)
-        after.buffer_scales.push_back((*it)[1].str());
+    // (std::regex trips a false uninitialized warning of g++ 12 in the sanitized build.)
+    const std::string buffer = "create_buffer(new id wl_buffer@";
+    for (std::size_t at = rest.find(buffer); at != std::string::npos;
+         at = rest.find(buffer, at + 1)) {
+        int width = 0, height = 0;
+        if (std::sscanf(rest.c_str() + at + buffer.size(), "%*u, 0, %d, %d, ", &width, &height) ==
+            2)
+            after.buffers.push_back(std::to_string(width) + "x" + std::to_string(height));
+    }
+    const std::string scale = ".set_buffer_scale(";
+    for (std::size_t at = rest.find(scale); at != std::string::npos;
+         at = rest.find(scale, at + 1)) {
+        int value = 0;
+        if (std::sscanf(rest.c_str() + at + scale.size(), "%d)", &value) == 1)
+            after.buffer_scales.push_back(std::to_string(value));
+    }
     return after;
 }
 
