@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/frame_loop.h"
+#include "bench/median.h"
 #include "bench/process_cpu.h"
 #include "paint/emblem.h"
 #include "tests/support/process.h"
@@ -30,12 +31,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-double median(std::vector<double> values) {
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
 
 // Median milliseconds of `work` over `runs` calls, after one call that is not counted (it
 // meets cold caches and pages).

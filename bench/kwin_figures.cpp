@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/frame_loop.h"
+#include "bench/median.h"
 #include "bench/process_cpu.h"
 #include "tests/support/kwin.h"
 #include "tests/support/process.h"
@@ -16,12 +17,6 @@
 #include "window/wayland/shell_seams.h"
 
 namespace {
-
-double median(std::vector<double> values) {
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
 
 struct PerPicture {
     double cpu_ms = 0;   // the program's CPU milliseconds per picture

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/frame_loop.h"
+#include "bench/median.h"
 #include "bench/process_cpu.h"
 #include "tests/support/process.h"
 #include "tests/support/scene.h"
@@ -27,12 +28,6 @@ enum class Shell { native, x11 };
 
 const char* name_of(Shell shell) {
     return shell == Shell::native ? "native Wayland" : "X11 through Xwayland";
-}
-
-double median(std::vector<double> values) {
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
 }
 
 // Per second of wall time.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/frame_loop.h"
+#include "bench/median.h"
 #include "bench/process_cpu.h"
 #include "tests/support/openbox.h"
 #include "tests/support/scene.h"
@@ -30,12 +31,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-double median(std::vector<double> values) {
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
 
 // Counts the drawing operations into the window as the server reports them (one picture is
 // one copy or one put, however many boxes it reports), on a connection of its own in a thread
