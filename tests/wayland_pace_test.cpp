@@ -100,15 +100,6 @@ TEST(WaylandGoAhead, NothingIsCommittedBeforeTheFrameCallbackAndAKeyEndsTheWait)
     close_window(std::move(shell));
 }
 
-// The state /proc gives a process: 'R' running, 'S' sleeping, and so on.
-char state_of(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    std::getline(stat, text);
-    const std::size_t end = text.rfind(')');
-    return end == std::string::npos || end + 2 >= text.size() ? '?' : text[end + 2];
-}
-
 // With the callback held back, as for a hidden window, the program blocks: its CPU time
 // stands still and nothing more is committed. Escape and the compositor's loss still end it
 // at once.
@@ -135,7 +126,7 @@ TEST_P(WaylandAtRest, BlocksWithoutSpinningAndStillEnds) {
     // Once the picture after it is painted, the program waits; over the next two seconds (a
     // measure, not a deadline) a spinning program would spend much of them.
     ASSERT_TRUE(
-        wait_until("the program to sleep", 10s, [&] { return state_of(program.pid) == 'S'; }));
+        wait_until("the program to sleep", 10s, [&] { return process_state(program.pid) == 'S'; }));
     const double cpu_before = process_cpu_seconds(program.pid);
     std::this_thread::sleep_for(2s);
     const double cpu_spent = process_cpu_seconds(program.pid) - cpu_before;

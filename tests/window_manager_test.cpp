@@ -12,6 +12,7 @@
 #include <X11/extensions/XTest.h>
 #include <algorithm>
 #include <unistd.h>
+#include <vector>
 
 #include "tests/support/desktop_properties.h"
 #include "tests/support/openbox.h"
@@ -52,38 +53,33 @@ class UnderWindowManager : public testing::Test {
                                [&] { return listed_by_the_manager(); }));
     }
 
-    bool listed_by_the_manager() {
+    // The 32-bit items of a property of the root window (as longs, as Xlib gives them).
+    std::vector<long> root_property(const char* name, Atom type) {
         Display* d = client.display();
-        Atom type = 0;
+        Atom actual = 0;
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
-        bool listed = false;
-        if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CLIENT_LIST", False),
-                               0, 1024, False, XA_WINDOW, &type, &format, &count, &after,
-                               &data) == Success &&
+        std::vector<long> items;
+        if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, name, False), 0, 1024, False,
+                               type, &actual, &format, &count, &after, &data) == Success &&
             data && format == 32) {
-            const auto* windows = reinterpret_cast<const ::Window*>(data);
-            listed = std::find(windows, windows + count, window) != windows + count;
+            const auto* longs = reinterpret_cast<const long*>(data);
+            items.assign(longs, longs + count);
         }
         if (data) XFree(data);
-        return listed;
+        return items;
+    }
+
+    bool listed_by_the_manager() {
+        const std::vector<long> clients = root_property("_NET_CLIENT_LIST", XA_WINDOW);
+        return std::find(clients.begin(), clients.end(), static_cast<long>(window)) !=
+               clients.end();
     }
 
     long number_of_desktops() {
-        Display* d = client.display();
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        long number = -1;
-        if (XGetWindowProperty(d, DefaultRootWindow(d),
-                               XInternAtom(d, "_NET_NUMBER_OF_DESKTOPS", False), 0, 1, False,
-                               XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
-            data && count == 1)
-            number = *reinterpret_cast<long*>(data);
-        if (data) XFree(data);
-        return number;
+        const std::vector<long> number = root_property("_NET_NUMBER_OF_DESKTOPS", XA_CARDINAL);
+        return number.size() == 1 ? number[0] : -1;
     }
 
     // Asks the manager for one more desktop and waits until it has answered: by then it

@@ -123,6 +123,9 @@ TEST_P(AtRest, NothingIsPaintedUntilTheWindowCanBeSeenAgain) {
     }
     // The two seconds are what is observed, not a wait for something: at rest the program
     // spends nothing, on any machine, while painting would cost it about a second.
+    // At rest the program blocks on its connection; a picture under way is finished first.
+    ASSERT_TRUE(
+        wait_until("the program to rest", 10s, [&] { return process_state(program.pid) == 'S'; }));
     const double before = process_cpu_seconds(program.pid);
     std::this_thread::sleep_for(2s);
     EXPECT_LT(process_cpu_seconds(program.pid) - before, 0.1)

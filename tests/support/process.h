@@ -32,6 +32,10 @@ void change_environment(const std::vector<std::string>& changes);
 // The exit code, 128 + signal for a signal, or nothing when the child has not ended in time.
 std::optional<int> wait_process(ChildProcess& child, std::chrono::milliseconds timeout);
 
+// A process's state as the kernel reports it ('R' running, 'S' asleep, ...); '?' when it
+// cannot be read.
+char process_state(pid_t pid);
+
 // Ends a child that is still running (SIGKILL) and reaps it.
 void kill_process(ChildProcess& child);
 
