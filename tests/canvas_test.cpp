@@ -57,13 +57,6 @@ TEST(Clear, FillsExactlyTheCanvasOfAnOddSize) {
 
 // ---- shrink ----
 
-// A canvas whose words are given row by row.
-CanvasPtr canvas_of(std::int32_t width, std::int32_t height, std::vector<std::uint32_t> words) {
-    CanvasPtr canvas = create_canvas(width, height);
-    std::copy(words.begin(), words.end(), canvas_pixels_mut(*canvas).begin());
-    return canvas;
-}
-
 TEST(Shrink, AWholeFactorAveragesEachBlock) {
     const CanvasPtr canvas = canvas_of(4, 2,
                                        {0xFF000000, 0xFFFFFFFF, 0xFF102030, 0xFF102030, //

@@ -73,10 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- chevron ----
 
-struct ChevronCase {
+struct ChevronPlacement {
     float a, w;
 };
-class ChevronCoverage : public testing::TestWithParam<ChevronCase> {};
+class ChevronCoverage : public testing::TestWithParam<ChevronPlacement> {};
 
 // The chevron covers a <= x <= a + w + 540 - |y - 540|. Pixels whose square lies clear of
 // both edges (the slanted one is at 45 degrees, so a pixel reaches 1 px across it
@@ -108,9 +108,10 @@ TEST_P(ChevronCoverage, CoversExactlyTheStripAndItsPoint) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Placements, ChevronCoverage,
-                         testing::Values(ChevronCase{0, 135}, ChevronCase{270, 90},
-                                         ChevronCase{-500.5f, 135}, ChevronCase{1400, 540},
-                                         ChevronCase{300.25f, 90}));
+                         testing::Values(ChevronPlacement{0, 135}, ChevronPlacement{270, 90},
+                                         ChevronPlacement{-500.5f, 135},
+                                         ChevronPlacement{1400, 540},
+                                         ChevronPlacement{300.25f, 90}));
 
 TEST(ChevronPath, IsAnUnclosedPentagonWithItsTipSummedFromTheLeftEdge) {
     // With these numbers (a + 540) + w rounds differently from a + (w + 540) and (a + w) + 540.

@@ -22,11 +22,11 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-const fs::path source = TESSALINE_SOURCE_DIR;
+const fs::path project = TESSALINE_SOURCE_DIR;
 
 // The words of the Makefile's "PREVIEW = ..." line, which `make docs` passes on.
 std::vector<std::string> preview_options() {
-    std::istringstream makefile(read_file(source / "Makefile"));
+    std::istringstream makefile(read_file(project / "Makefile"));
     for (std::string line; std::getline(makefile, line);) {
         if (!line.starts_with("PREVIEW = ")) continue;
         std::istringstream words(line.substr(10));
@@ -38,7 +38,7 @@ std::vector<std::string> preview_options() {
 }
 
 TEST(ReadmePreview, IsTheToolsCurrentAnimation) {
-    const fs::path shown_path = source / "docs" / "preview.webp";
+    const fs::path shown_path = project / "docs" / "preview.webp";
     ASSERT_TRUE(fs::exists(shown_path)) << "docs/preview.webp is missing; run make docs";
     const std::vector<std::string> options = preview_options();
     ASSERT_FALSE(options.empty()) << "the Makefile sets no PREVIEW";
@@ -84,7 +84,7 @@ TEST(ReadmePreview, IsTheToolsCurrentAnimation) {
 
     EXPECT_LE(shown.size(), 3u * 1024 * 1024)
         << "the preview takes " << shown.size() << " bytes, more than 3 MiB";
-    EXPECT_NE(read_file(source / "README.md").find("(docs/preview.webp)"), std::string::npos)
+    EXPECT_NE(read_file(project / "README.md").find("(docs/preview.webp)"), std::string::npos)
         << "the README does not show docs/preview.webp";
 }
 

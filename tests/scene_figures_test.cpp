@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr std::uint32_t chevron_blue = word_of({0x00, 0x33, 0x99, 255});
-constexpr std::uint32_t figure_yellow = word_of({0xFF, 0xCC, 0x00, 255});
-constexpr std::uint32_t lone_blue = word_of({0x14, 0x00, 0xF0, 255});
+constexpr std::uint32_t chevron_blue_word = word_of({0x00, 0x33, 0x99, 255});
+constexpr std::uint32_t figure_yellow_word = word_of({0xFF, 0xCC, 0x00, 255});
+constexpr std::uint32_t lone_blue_word = word_of({0x14, 0x00, 0xF0, 255});
 
 // What lies beneath the star chevron and the lone walker in the last two phases.
 CanvasPtr background() {
@@ -36,9 +36,9 @@ TEST_P(SceneRingTest, StarChevronStandsWhereTheTimeSays) {
     const CanvasPtr beneath = background();
     // The chevron's body and, 10 pixels in from it, its tip on the centre line; beyond
     // the tip only the background shows.
-    EXPECT_EQ(pixel_at(*canvas, 5, 540), chevron_blue);
+    EXPECT_EQ(pixel_at(*canvas, 5, 540), chevron_blue_word);
     const int tip = static_cast<int>(c.chevron_x + 1080);
-    EXPECT_EQ(pixel_at(*canvas, tip - 10, 540), chevron_blue);
+    EXPECT_EQ(pixel_at(*canvas, tip - 10, 540), chevron_blue_word);
     EXPECT_EQ(pixel_at(*canvas, tip + 10, 540), pixel_at(*beneath, tip + 10, 540));
     EXPECT_EQ(pixel_at(*canvas, tip + 10, 700), pixel_at(*beneath, tip + 10, 700));
     if (c.chevron_x < 0) return; // the ring is still left of the canvas
@@ -47,19 +47,19 @@ TEST_P(SceneRingTest, StarChevronStandsWhereTheTimeSays) {
         SCOPED_TRACE(testing::Message() << "figure at (" << p.x << ", " << p.y << ")");
         const int cx = static_cast<int>(p.x), cy = static_cast<int>(p.y);
         if (!c.walkers) {
-            EXPECT_EQ(pixel_at(*canvas, cx, cy), figure_yellow);
-            EXPECT_EQ(pixel_at(*canvas, cx, cy + 20), figure_yellow);
+            EXPECT_EQ(pixel_at(*canvas, cx, cy), figure_yellow_word);
+            EXPECT_EQ(pixel_at(*canvas, cx, cy + 20), figure_yellow_word);
             continue;
         }
         // No star: blue inside the walker's triangle and between its legs.
-        EXPECT_EQ(pixel_at(*canvas, cx, cy - 10), chevron_blue);
-        EXPECT_EQ(pixel_at(*canvas, cx, cy + 20), chevron_blue);
-        EXPECT_EQ(pixel_at(*canvas, cx, cy), figure_yellow); // the triangle's base
+        EXPECT_EQ(pixel_at(*canvas, cx, cy - 10), chevron_blue_word);
+        EXPECT_EQ(pixel_at(*canvas, cx, cy + 20), chevron_blue_word);
+        EXPECT_EQ(pixel_at(*canvas, cx, cy), figure_yellow_word); // the triangle's base
         const int foot_row = static_cast<int>(p.y + 28);
         EXPECT_EQ(pixel_at(*canvas, static_cast<int>(p.x - 7.5f), foot_row),
-                  c.left_leg_straight ? figure_yellow : chevron_blue);
+                  c.left_leg_straight ? figure_yellow_word : chevron_blue_word);
         EXPECT_EQ(pixel_at(*canvas, static_cast<int>(p.x + 7.5f), foot_row),
-                  c.right_leg_straight ? figure_yellow : chevron_blue);
+                  c.right_leg_straight ? figure_yellow_word : chevron_blue_word);
     }
 }
 
@@ -85,19 +85,19 @@ TEST_P(SceneLoneWalkerTest, StandsInFrontAtItsHeight) {
     const CanvasPtr canvas = scene_at(c.elapsed_ms);
     const int y = static_cast<int>(c.walker_y);
     // The base's centre row and, below it, each leg's top.
-    EXPECT_EQ(pixel_at(*canvas, 1125, y), lone_blue);
-    EXPECT_EQ(pixel_at(*canvas, 1117, y + 2), lone_blue);
-    EXPECT_EQ(pixel_at(*canvas, 1132, y + 2), lone_blue);
+    EXPECT_EQ(pixel_at(*canvas, 1125, y), lone_blue_word);
+    EXPECT_EQ(pixel_at(*canvas, 1117, y + 2), lone_blue_word);
+    EXPECT_EQ(pixel_at(*canvas, 1132, y + 2), lone_blue_word);
     // Straight feet end at y + 30, bent ones higher up.
     const std::array<std::pair<int, bool>, 2> legs{
         {{1117, c.left_leg_straight}, {1132, c.right_leg_straight}}};
     for (const auto& [column, straight] : legs) {
         SCOPED_TRACE(testing::Message() << "leg at column " << column);
         if (straight)
-            EXPECT_EQ(pixel_at(*canvas, column, y + 29), lone_blue);
+            EXPECT_EQ(pixel_at(*canvas, column, y + 29), lone_blue_word);
         else
-            EXPECT_NE(pixel_at(*canvas, column, y + 29), lone_blue);
-        EXPECT_NE(pixel_at(*canvas, column, y + 30), lone_blue);
+            EXPECT_NE(pixel_at(*canvas, column, y + 29), lone_blue_word);
+        EXPECT_NE(pixel_at(*canvas, column, y + 30), lone_blue_word);
     }
 }
 
@@ -115,7 +115,7 @@ TEST(SceneLoneWalker, FeetInTheWalkerRingShowTheBackgroundBelow) {
     // At 21841 ms the left leg is straight down to 540; below it lies the flag beneath.
     const CanvasPtr canvas = scene_at(21841);
     const CanvasPtr beneath = background();
-    EXPECT_EQ(pixel_at(*canvas, 1117, 539), lone_blue);
+    EXPECT_EQ(pixel_at(*canvas, 1117, 539), lone_blue_word);
     EXPECT_EQ(pixel_at(*canvas, 1117, 540), pixel_at(*beneath, 1117, 540));
     EXPECT_EQ(pixel_at(*canvas, 1117, 541), pixel_at(*beneath, 1117, 541));
     // Inside the triangle the background shows as well.

@@ -56,7 +56,7 @@ std::vector<std::vector<unsigned long>> shown_pictures(AppWindow& shell) {
     return shown;
 }
 
-struct DisplayCase {
+struct XvfbCase {
     const char* name;
     const char* screen;
     std::vector<std::string> arguments; // further Xvfb arguments
@@ -68,10 +68,10 @@ struct PresentChoice {
 };
 
 // Each display through Present and put into the window.
-class SharedMemoryPictures : public testing::TestWithParam<std::tuple<DisplayCase, PresentUse>> {};
+class SharedMemoryPictures : public testing::TestWithParam<std::tuple<XvfbCase, PresentUse>> {};
 
 TEST_P(SharedMemoryPictures, AreThePicturesPutThroughTheConnection) {
-    const DisplayCase& display = std::get<0>(GetParam());
+    const XvfbCase& display = std::get<0>(GetParam());
     XvfbServer server(display.screen, display.arguments);
     const PresentChoice present_choice(std::get<1>(GetParam()));
     std::vector<std::vector<unsigned long>> shared, plain;
@@ -106,12 +106,11 @@ TEST_P(SharedMemoryPictures, AreThePicturesPutThroughTheConnection) {
 
 INSTANTIATE_TEST_SUITE_P(
     Displays, SharedMemoryPictures,
-    testing::Combine(
-        testing::Values(DisplayCase{"Depth24", "1920x1200x24", {}},
-                        DisplayCase{"Depth30", "1920x1200x30", {}},
-                        DisplayCase{"DirectColourDepth24", "1920x1200x24", {"-cc", "5"}},
-                        DisplayCase{"DirectColourDepth30", "1920x1200x30", {"-cc", "5"}}),
-        testing::Values(PresentUse::when_offered, PresentUse::never)),
+    testing::Combine(testing::Values(XvfbCase{"Depth24", "1920x1200x24", {}},
+                                     XvfbCase{"Depth30", "1920x1200x30", {}},
+                                     XvfbCase{"DirectColourDepth24", "1920x1200x24", {"-cc", "5"}},
+                                     XvfbCase{"DirectColourDepth30", "1920x1200x30", {"-cc", "5"}}),
+                     testing::Values(PresentUse::when_offered, PresentUse::never)),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) +
                (std::get<1>(info.param) == PresentUse::never ? "IntoTheWindow" : "Present");

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 #include "render/canvas.h"
 
@@ -38,6 +39,14 @@ inline CanvasPtr canvas_of(std::uint32_t word) {
     CanvasPtr canvas = create_canvas(1800, 1080);
     auto pixels = canvas_pixels_mut(*canvas);
     std::fill(pixels.begin(), pixels.end(), word);
+    return canvas;
+}
+
+// A canvas whose words are given row by row.
+inline CanvasPtr canvas_of(std::int32_t width, std::int32_t height,
+                           const std::vector<std::uint32_t>& words) {
+    CanvasPtr canvas = create_canvas(width, height);
+    std::copy(words.begin(), words.end(), canvas_pixels_mut(*canvas).begin());
     return canvas;
 }
 
