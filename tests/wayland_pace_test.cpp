@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <stop_token>
