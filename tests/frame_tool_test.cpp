@@ -24,6 +24,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
 #include "tests/support/webp_reader.h"
+#include "tools/frame_memory.h"
 #include "tools/frame_options.h"
 
 namespace {
@@ -185,6 +186,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{
             "SizeNotAWholeFraction", {"--size", "500x300", "5000", "OUT"}, size_refusal("500x300")},
         BadArguments{"SizeOtherShape", {"--size=900x270", "5000", "OUT"}, size_refusal("900x270")},
+        // Widths that do not divide 1800, whose height the rounded-down quotient would still
+        // take to 1080: no whole factor paints them.
+        BadArguments{
+            "SizeWidthNotDividing", {"--size", "700x540", "5000", "OUT"}, size_refusal("700x540")},
+        BadArguments{"SizeWidthNotDividingAtFullHeight",
+                     {"--size", "1000x1080", "5000", "OUT"},
+                     size_refusal("1000x1080")},
         // Larger: the 5:3 shape, up to four times, both sides whole.
         BadArguments{"SizeFor4KVideoUnpadded",
                      {"--size", "3840x2160", "5000", "OUT"},
@@ -806,6 +814,25 @@ TEST_F(FrameTool, MissingDirectoryIsMade) {
         run_tool({"--from", "0", "--to", "0", "--fps", "1", "--out", frames.string()});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     expect_frame(frames / "frame-000000.png", 0);
+}
+
+// More workers than memory holds, asked for: refused in one line before anything is made.
+TEST_F(FrameTool, JobsBeyondTheMemoryAreRefusedBeforeAnyFrame) {
+    // The most workers that may be asked for, making 7200x4320 PNG files: about 80 GB.
+    const std::uint64_t needed =
+        256 * worker_bytes({7200, 4320, 1, {4, 1}}, SequenceOutput::directory);
+    const auto available = available_memory();
+    ASSERT_TRUE(available.has_value()) << "this machine's memory cannot be read";
+    if (*available >= needed)
+        GTEST_SKIP() << "this machine has room for 256 workers at 7200x4320, so none is refused";
+    const fs::path frames = dir / "frames";
+    const Outcome outcome = run_tool({"--jobs", "256", "--size", "7200x4320", "--from", "0", "--to",
+                                      "5000", "--fps", "1000", "--out", frames.string()});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(outcome.err.starts_with("tessaline-frame: --jobs 256 needs about ")) << outcome.err;
+    EXPECT_TRUE(outcome.err.ends_with(" is available\n")) << outcome.err;
+    EXPECT_TRUE(one_line(outcome.err)) << outcome.err;
+    EXPECT_FALSE(fs::exists(frames)) << "the directory was made";
 }
 
 TEST_F(FrameTool, UnwritableDirectoryIsReportedAtTheFirstFrame) {
