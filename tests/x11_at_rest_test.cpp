@@ -1,9 +1,12 @@
 // The program at rest while its X11 window cannot be seen: iconified by a window manager,
-// unmapped by another client, or covered whole by another window. It paints and sends
-// nothing, waiting on the connection, and shows pictures again once the window can be seen;
-// Escape still ends it, and losing the server while it rests ends it with one line.
+// unmapped by another client, said to be iconic or hidden in its state properties while it
+// stays mapped, or covered whole by another window. It paints and sends nothing, waiting on
+// the connection, and shows pictures again once the window can be seen; Escape still ends
+// it, and losing the server while it rests ends it with one line. A window covered only in
+// part is seen, and goes on painting.
 #include <gtest/gtest.h>
 // gtest comes before Xlib, whose None and Bool macros would clash with it.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <optional>
@@ -20,7 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-enum class Hiding { iconified, unmapped, covered };
+enum class Hiding { iconified, unmapped, iconic_state, hidden_state, covered };
 struct RestCase {
     const char* name;
     Hiding hiding;
@@ -38,6 +41,23 @@ testing::AssertionResult on_the_screen(XClient& client, ::Window window) {
                x >= 0 && y >= 0 && x + attributes.width <= DisplayWidth(d, DefaultScreen(d)) &&
                y + attributes.height <= DisplayHeight(d, DefaultScreen(d));
     });
+}
+
+// What a window manager that keeps iconic windows mapped writes: WM_STATE, the state and no
+// icon window.
+void set_wm_state(Display* d, ::Window window, long state) {
+    const Atom wm_state = XInternAtom(d, "WM_STATE", False);
+    const long value[2] = {state, 0};
+    XChangeProperty(d, window, wm_state, wm_state, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(value), 2);
+}
+
+// What a desktop writes of a minimized window: _NET_WM_STATE with _NET_WM_STATE_HIDDEN, or
+// with no state at all once it is restored.
+void set_hidden_state(Display* d, ::Window window, bool hidden) {
+    const long state = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_HIDDEN", False));
+    XChangeProperty(d, window, XInternAtom(d, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&state), hidden ? 1 : 0);
 }
 
 testing::AssertionResult unmapped(XClient& client, ::Window window) {
@@ -78,6 +98,12 @@ class AtRest : public testing::TestWithParam<RestCase> {
         case Hiding::unmapped:
             XUnmapWindow(d, window);
             break;
+        case Hiding::iconic_state:
+            set_wm_state(d, window, IconicState);
+            break;
+        case Hiding::hidden_state:
+            set_hidden_state(d, window, true);
+            break;
         case Hiding::covered: {
             XSetWindowAttributes attributes{};
             attributes.override_redirect = True;
@@ -108,6 +134,12 @@ class AtRest : public testing::TestWithParam<RestCase> {
         case Hiding::unmapped:
             XMapWindow(d, window);
             break;
+        case Hiding::iconic_state:
+            set_wm_state(d, window, NormalState);
+            break;
+        case Hiding::hidden_state:
+            set_hidden_state(d, window, false);
+            break;
         case Hiding::covered:
             XDestroyWindow(d, cover);
             break;
@@ -118,7 +150,7 @@ class AtRest : public testing::TestWithParam<RestCase> {
 
 TEST_P(AtRest, NothingIsPaintedUntilTheWindowCanBeSeenAgain) {
     hide();
-    if (GetParam().hiding != Hiding::covered) {
+    if (GetParam().hiding == Hiding::iconified || GetParam().hiding == Hiding::unmapped) {
         ASSERT_TRUE(unmapped(*client, window));
     }
     // The two seconds are what is observed, not a wait for something: at rest the program
@@ -142,8 +174,37 @@ TEST_P(AtRest, NothingIsPaintedUntilTheWindowCanBeSeenAgain) {
 INSTANTIATE_TEST_SUITE_P(Ways, AtRest,
                          testing::Values(RestCase{"IconifiedUnderOpenbox", Hiding::iconified},
                                          RestCase{"UnmappedByAnotherClient", Hiding::unmapped},
+                                         RestCase{"IconicInItsWmState", Hiding::iconic_state},
+                                         RestCase{"HiddenInItsNetWmState", Hiding::hidden_state},
                                          RestCase{"CoveredByAnotherWindow", Hiding::covered}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Another window over one corner leaves the rest of the window to be seen: the pictures go
+// on, and the part left uncovered shows them.
+TEST(PartlyCovered, ThePicturesGoOn) {
+    XvfbServer server("1920x1200x24");
+    ChildProcess program = start_process({TESSALINE_BINARY});
+    XClient client;
+    ::Window window = 0;
+    ASSERT_TRUE(find_and_focus(client, program, window));
+    ASSERT_TRUE(shows_new_pictures(client, window, 2));
+    Display* d = client.display();
+    int x = 0, y = 0;
+    ::Window child = 0;
+    ASSERT_TRUE(XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child));
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    // The bottom right corner: the rows new pictures are watched in stay uncovered.
+    const ::Window cover =
+        XCreateWindow(d, DefaultRootWindow(d), x + 1800 - 300, y + 1080 - 200, 300, 200, 0,
+                      CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+    XMapRaised(d, cover);
+    ASSERT_TRUE(client.wait_until_viewable(cover, 10s));
+    // The program hears of the cover at its next presentation; a fault would stop it there.
+    EXPECT_TRUE(shows_new_pictures(client, window, 10)) << "while partly covered";
+    const auto status = hold_escape_until_exit(client, program);
+    EXPECT_TRUE(ended_silently(status, program)) << "after Escape was held";
+}
 
 TEST(AtRestWithoutItsServer, EndsWithTheUsualLine) {
     XvfbServer server("1920x1200x24");

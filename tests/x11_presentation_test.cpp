@@ -6,6 +6,7 @@
 // gtest comes before Xlib, whose None and Bool macros would clash with it.
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
+#include <X11/extensions/Xpresent.h>
 #include <algorithm>
 #include <csignal>
 #include <future>
@@ -19,6 +20,7 @@
 #include "tests/support/xvfb.h"
 #include "window/pixel_box.h"
 #include "window/window.h"
+#include "window/x11/present.h"
 #include "window/x11/shell_seams.h"
 
 namespace {
@@ -201,6 +203,105 @@ TEST_P(WhileTheServerIsStopped, TheNextPresentationWaitsForIt) {
 INSTANTIATE_TEST_SUITE_P(Paths, WhileTheServerIsStopped,
                          testing::Values(StopCase{"Present", true},
                                          StopCase{"SharedMemory", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The two pixmaps a window presents through: one is written only once the server has said it
+// is done with it. Presented both and no IdleNotify read, neither is free; the first
+// IdleNotify frees the one it names, and only that one.
+TEST(PresentSlots, NoneIsFreeUntilTheServerReportsOneIdle) {
+    XvfbServer server("1920x1200x24");
+    XClient client;
+    Display* d = client.display();
+    const int screen = DefaultScreen(d);
+    const ::Window window =
+        XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 64, 64, 0, 0, BlackPixel(d, screen));
+    XMapWindow(d, window);
+    ASSERT_TRUE(client.wait_until_viewable(window, 10s));
+    const PresentTargetPtr target =
+        create_present_target(d, window, DefaultVisual(d, screen), DefaultDepth(d, screen), true);
+    ASSERT_TRUE(target) << "Xvfb offers Present";
+    resize_present_target(*target, 64, 64);
+
+    PresentSlot* first = idle_slot(*target);
+    ASSERT_TRUE(first);
+    present_slot(*target, *first, std::nullopt);
+    PresentSlot* second = idle_slot(*target);
+    ASSERT_TRUE(second) << "the other pixmap is free while the first is shown";
+    ASSERT_NE(second, first);
+    present_slot(*target, *second, std::nullopt);
+    client.sync();
+    EXPECT_EQ(idle_slot(*target), nullptr) << "both presented, and no IdleNotify read";
+
+    // The server's events in order, until the first pixmap is free again.
+    const bool freed = wait_until("the first pixmap reported idle", 10s, [&] {
+        while (XPending(d) > 0) {
+            XEvent event;
+            XNextEvent(d, &event);
+            const bool idle_notify = event.type == GenericEvent &&
+                                     event.xcookie.extension == target->opcode &&
+                                     event.xcookie.evtype == PresentIdleNotify;
+            take_present_event(*target, event);
+            if (PresentSlot* free = idle_slot(*target)) {
+                EXPECT_TRUE(idle_notify) << "a pixmap freed by another event than IdleNotify";
+                EXPECT_EQ(free, first);
+                EXPECT_TRUE(second->busy) << "the first IdleNotify freed both pixmaps";
+                return true;
+            }
+        }
+        return false;
+    });
+    EXPECT_TRUE(freed);
+    EXPECT_FALSE(first->busy);
+}
+
+struct SeenAgainCase {
+    const char* name;
+    PresentUse present_use;
+};
+class SeenAgain : public testing::TestWithParam<SeenAgainCase> {};
+
+// A picture handed over while the window could not be seen is of that time: once the window
+// is seen again it is dropped, neither paced nor shown, and the next one painted is shown.
+TEST_P(SeenAgain, ThePictureOfWhileItWasHiddenIsNotShown) {
+    XvfbServer server("1920x1200x24");
+    std::optional<WithoutPresent> without_present;
+    if (GetParam().present_use == PresentUse::never) without_present.emplace();
+    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
+    ASSERT_EQ(presents_at_refresh(*window), GetParam().present_use != PresentUse::never);
+    XClient client;
+    Display* d = client.display();
+    const ::Window xid = window_xid(*window);
+    ASSERT_TRUE(client.wait_until_viewable(xid, 10s));
+    const CanvasPtr before = scene_at(2000), stale = scene_at(5000), after = scene_at(19800);
+    const auto show = [&](const Canvas& picture) {
+        show_pixels(*window, canvas_pixels(picture), 1800, 1080);
+    };
+    show(*before);
+
+    XUnmapWindow(d, xid);
+    client.sync();
+    // The server has sent the window its UnmapNotify, which this presentation's events bring.
+    show(*before);
+    const double paced = last_pacing_point(*window);
+    std::future<void> waiting = std::async(std::launch::async, [&] { show(*stale); });
+    XMapWindow(d, xid);
+    client.sync();
+    ASSERT_EQ(waiting.wait_for(10s), std::future_status::ready)
+        << "still waiting after the window was mapped again";
+    waiting.get();
+    EXPECT_EQ(last_pacing_point(*window), paced) << "the picture of while it was hidden was paced";
+    sync_window(*window);
+    EXPECT_NE(pixels_unlike(client.pixels(xid, 0, 0, 1800, 1080), canvas_pixels(*stale)), 0u)
+        << "the picture of while it was hidden was shown";
+
+    show(*after);
+    sync_window(*window);
+    EXPECT_EQ(pixels_unlike(client.pixels(xid, 0, 0, 1800, 1080), canvas_pixels(*after)), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SeenAgain,
+                         testing::Values(SeenAgainCase{"Present", PresentUse::when_offered},
+                                         SeenAgainCase{"Put", PresentUse::never}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // What the server draws into a window, as another client sees it through DAMAGE: the box
