@@ -9,11 +9,18 @@
 // It listens on SOCKET in XDG_RUNTIME_DIR, prints "ready" once it does and "picture" at each
 // commit of an attached buffer, and runs until it is killed.
 //
+// It pings each client's xdg_wm_base when the client binds it, and again at the tenth commit
+// after each pong. A client that goes on committing with a ping unanswered, three commits or
+// a second after it went out, does not answer pings: the compositor ends it with
+// xdg_wm_base's error, as compositors that offer to end a hung program would, and records
+// "unanswered ping SERIAL".
+//
 // When TINY_COMPOSITOR_RECORD names a file, each commit is written there as a line:
 //
 //   commit buffer=WxH|none scale=S damage=X,Y,W,H;... frame=0|1 time=SECONDS
 //
-// (damage_buffer's boxes; time on the monotonic clock). When TINY_COMPOSITOR_CONTROL names
+// (damage_buffer's boxes; time on the monotonic clock), and so is each ping and pong, and
+// each global a client binds ("bound INTERFACE VERSION"). When TINY_COMPOSITOR_CONTROL names
 // a FIFO, it reads commands from it, one a line, and writes "done COMMAND" to the record
 // once each is carried out:
 //
@@ -31,6 +38,10 @@
 //   fractional=N[,M]        offers wp_viewporter and wp_fractional_scale_manager_v1, prefers
 //                           the scale N/120, and M/120 once the second picture is in
 //   late-seat               announces a wl_seat with a keyboard only at the first picture
+//   newest                  offers wl_compositor, xdg_wm_base, a wl_seat with a keyboard and
+//                           a wl_output at the newest versions this build knows
+//   twice                   announces a second wl_compositor (at version 3), xdg_wm_base and
+//                           wl_seat after the first ones
 //   refuse=INTERFACE        answers the making of an object of that interface with a
 //                           protocol error on it
 //   record=FILE             appends a line to FILE for each picture ("picture WxH scale S
@@ -71,6 +82,14 @@ struct Box {
 
 struct Server;
 
+// A client's xdg_wm_base and its last ping.
+struct WmBase {
+    wl_resource* resource = nullptr;
+    std::uint32_t ping = 0; // the serial of the ping not yet answered; 0 when none is
+    double sent = 0;        // when the last ping went out, in monotonic seconds
+    int commits = 0;        // the client's commits since it went out, or since its pong
+};
+
 struct TestOutput {
     Server* server = nullptr;
     wl_global* global = nullptr;
@@ -95,6 +114,7 @@ struct Extras {
     std::vector<wl_resource*> keyboards;
     bool keyboards_entered = false;
     std::vector<wl_resource*> surfaces;
+    std::vector<WmBase> wm_bases;
     std::vector<std::unique_ptr<TestOutput>> outputs;
     wl_resource* surface_output = nullptr; // the output resource the surface last entered
 };
@@ -106,6 +126,8 @@ struct Offer {
     std::optional<std::uint32_t> fractional; // the preferred scale, in 120ths
     std::optional<std::uint32_t> rescale;    // the one preferred from the third picture
     bool late_seat = false;
+    bool newest = false;
+    bool twice = false;
     std::string refuse; // the interface whose objects are refused
     std::string record; // file of picture lines
     std::string dump;   // file of the last picture's pixels
@@ -153,6 +175,8 @@ void forget(Server& server, wl_resource* resource) {
     std::erase(server.extras.seats, resource);
     std::erase(server.extras.keyboards, resource);
     std::erase(server.extras.surfaces, resource);
+    std::erase_if(server.extras.wm_bases,
+                  [&](const WmBase& base) { return base.resource == resource; });
     for (auto& output : server.extras.outputs) std::erase(output->resources, resource);
     if (server.extras.surface_output == resource) server.extras.surface_output = nullptr;
 }
@@ -303,9 +327,50 @@ void scaling_request(Server& server, const std::string& interface, const std::st
         wl_resource_post_error(made, 0, "the test compositor refuses this object");
 }
 
+void send_ping(Server& server, WmBase& base) {
+    base.ping = ++server.serial;
+    base.sent = monotonic_seconds();
+    base.commits = 0;
+    wl_resource_post_event(base.resource, 0, base.ping); // xdg_wm_base.ping
+    record_line(server, "ping " + std::to_string(base.ping));
+}
+
+void pong(Server& server, wl_resource* resource, std::uint32_t serial) {
+    for (WmBase& base : server.extras.wm_bases)
+        if (base.resource == resource && base.ping == serial && serial != 0) {
+            base.ping = 0;
+            base.commits = 0;
+            record_line(server, "pong " + std::to_string(serial));
+        }
+}
+
+// A client waits for its frame callback, reading its events, before it commits a picture;
+// a ping that went out with a callback it waited for is read by its next commit, and the
+// one sent when it bound xdg_wm_base by the round trips of its set-up. Still unanswered
+// three commits or a second later, it never will be. True when the client was ended.
+bool check_pings(Server& server, wl_client* client) {
+    constexpr std::uint32_t unresponsive = 6; // xdg_wm_base's error
+    for (WmBase& base : server.extras.wm_bases) {
+        if (wl_resource_get_client(base.resource) != client) continue;
+        ++base.commits;
+        if (base.ping != 0 && (base.commits > 3 || monotonic_seconds() - base.sent > 1.0)) {
+            record_line(server, "unanswered ping " + std::to_string(base.ping));
+            std::fputs("tiny_compositor: a ping left unanswered\n", stderr);
+            wl_resource_post_error(base.resource, unresponsive, "the ping was not answered");
+            return true;
+        }
+        if (base.ping == 0 && base.commits >= 10) send_ping(server, base);
+    }
+    return false;
+}
+
 // A commit with a new buffer is a picture; one without keeps the picture shown.
 void committed(Server& server, wl_resource* surface) {
     record_commit(server);
+    if (check_pings(server, wl_resource_get_client(surface))) {
+        server.attached = nullptr;
+        return;
+    }
     if (server.attached) {
         std::puts("picture");
         std::fflush(stdout);
@@ -341,12 +406,17 @@ void move_surface(Server& server, wl_resource* surface) {
     extras.surface_output = output;
 }
 
+void record_bound(Server& server, const wl_interface& interface, std::uint32_t version) {
+    record_line(server, std::string("bound ") + interface.name + " " + std::to_string(version));
+}
+
 void bind_output(wl_client* client, void* data, std::uint32_t version, std::uint32_t id) {
     auto& output = *static_cast<TestOutput*>(data);
     Server& server = *output.server;
     wl_resource* resource =
         create(server, client, &wl_output_interface, static_cast<int>(version), id);
     if (!resource) return;
+    record_bound(server, wl_output_interface, version);
     output.resources.push_back(resource);
     if (version >= 2) {
         wl_resource_post_event(resource, 3, output.scale); // scale
@@ -355,12 +425,12 @@ void bind_output(wl_client* client, void* data, std::uint32_t version, std::uint
     for (wl_resource* surface : server.extras.surfaces) move_surface(server, surface);
 }
 
-void announce_output(Server& server, std::int32_t scale) {
+void announce_output(Server& server, std::int32_t scale, int version = 3) {
     auto output = std::make_unique<TestOutput>();
     output->server = &server;
     output->scale = scale;
     output->global =
-        wl_global_create(server.display, &wl_output_interface, 3, output.get(), bind_output);
+        wl_global_create(server.display, &wl_output_interface, version, output.get(), bind_output);
     server.extras.outputs.push_back(std::move(output));
 }
 
@@ -414,13 +484,15 @@ void bind_seat(wl_client* client, void* data, std::uint32_t version, std::uint32
     auto& server = *static_cast<Server*>(data);
     wl_resource* seat = create(server, client, &wl_seat_interface, static_cast<int>(version), id);
     if (!seat) return;
+    record_bound(server, wl_seat_interface, version);
     server.extras.seats.push_back(seat);
     wl_resource_post_event(seat, 0, WL_SEAT_CAPABILITY_KEYBOARD); // capabilities
 }
 
-bool offer_seat(Server& server) {
+bool offer_seat(Server& server, int version = 5) {
     if (server.extras.keymap_fd < 0 && !make_keymap(server.extras)) return false;
-    return wl_global_create(server.display, &wl_seat_interface, 5, &server, bind_seat) != nullptr;
+    return wl_global_create(server.display, &wl_seat_interface, version, &server, bind_seat) !=
+           nullptr;
 }
 
 void run_command(Server& server, const std::string& command) {
@@ -534,6 +606,8 @@ int dispatch(const void* data, void* target, std::uint32_t, const wl_message* me
     } else if (interface == "wl_surface" && request == "commit") {
         scaling_committed(server);
         committed(server, resource);
+    } else if (interface == "xdg_wm_base" && request == "pong") {
+        pong(server, resource, args[0].u);
     } else if (interface == "xdg_surface" && request == "get_toplevel") {
         wl_resource_post_event(resource, 0, ++server.serial); // xdg_surface.configure
     }
@@ -543,10 +617,15 @@ int dispatch(const void* data, void* target, std::uint32_t, const wl_message* me
 
 void bind(wl_client* client, void* data, std::uint32_t version, std::uint32_t id,
           const wl_interface* interface) {
-    wl_resource* made =
-        create(*static_cast<Server*>(data), client, interface, static_cast<int>(version), id);
+    auto& server = *static_cast<Server*>(data);
+    wl_resource* made = create(server, client, interface, static_cast<int>(version), id);
+    if (made) record_bound(server, *interface, version);
     if (made && interface == &wl_seat_interface)
         wl_resource_post_event(made, 0, std::uint32_t{WL_SEAT_CAPABILITY_KEYBOARD});
+    if (made && interface == &xdg_wm_base_interface) {
+        server.extras.wm_bases.push_back({.resource = made});
+        send_ping(server, server.extras.wm_bases.back());
+    }
 }
 
 template <const wl_interface* Interface>
@@ -582,6 +661,10 @@ bool read_offer(int argc, char** argv, Offer& offer) {
                 offer.rescale = static_cast<std::uint32_t>(std::stoul(v->substr(comma + 1)));
         } else if (option == "late-seat") {
             offer.late_seat = true;
+        } else if (option == "newest") {
+            offer.newest = true;
+        } else if (option == "twice") {
+            offer.twice = true;
         } else if (auto v = value("refuse")) {
             offer.refuse = *v;
         } else if (auto v = value("record")) {
@@ -626,12 +709,28 @@ int main(int argc, char** argv) {
         std::fputs("tiny_compositor: cannot listen\n", stderr);
         return 1;
     }
-    wl_global_create(server.display, &wl_compositor_interface, server.offer.compositor_version,
+    const bool newest = server.offer.newest;
+    wl_global_create(server.display, &wl_compositor_interface,
+                     newest ? wl_compositor_interface.version : server.offer.compositor_version,
                      &server, bind_global<&wl_compositor_interface>);
     if (server.offer.leave_out != "xdg_wm_base")
-        wl_global_create(server.display, &xdg_wm_base_interface, 2, &server,
+        wl_global_create(server.display, &xdg_wm_base_interface,
+                         newest ? xdg_wm_base_interface.version : 2, &server,
                          bind_global<&xdg_wm_base_interface>);
     offer_globals(server);
+    if (newest && (!offer_seat(server, wl_seat_interface.version))) {
+        std::fputs("tiny_compositor: cannot offer its seat\n", stderr);
+        return 1;
+    }
+    if (newest) announce_output(server, 1, wl_output_interface.version);
+    if (server.offer.twice) {
+        wl_global_create(server.display, &wl_compositor_interface, 3, &server,
+                         bind_global<&wl_compositor_interface>);
+        wl_global_create(server.display, &xdg_wm_base_interface, 2, &server,
+                         bind_global<&xdg_wm_base_interface>);
+        for (int seat = 0; seat < 2; ++seat)
+            wl_global_create(server.display, &wl_seat_interface, 5, &server, seat_bound);
+    }
     wl_global_create(server.display, &zxdg_decoration_manager_v1_interface, 1, &server,
                      bind_global<&zxdg_decoration_manager_v1_interface>);
     if (!add_extras(server)) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,6 +76,50 @@ INSTANTIATE_TEST_SUITE_P(Environments, ShellChoice,
                                          ChoiceCase{"Empty", "", false},
                                          ChoiceCase{"Unset", std::nullopt, false}),
                          [](const testing::TestParamInfo<ChoiceCase>& info) {
+                             return info.param.name;
+                         });
+
+struct OfferCase {
+    const char* name;
+    const char* option;                            // the tiny compositor's
+    std::map<std::string, std::vector<int>> bound; // the versions bound, by interface
+};
+class Offers : public testing::TestWithParam<OfferCase> {};
+
+// A compositor newer than the shell is spoken to at the versions the shell knows, never at
+// the ones offered, whose newer events it would not understand; of a global announced twice
+// the first is taken, and the second changes nothing.
+TEST_P(Offers, EachGlobalIsBoundOnceAtTheShellsVersion) {
+    TinyCompositor compositor(TINY_COMPOSITOR, "serve", "wayland-test", {GetParam().option});
+    const ScopedVariable runtime("XDG_RUNTIME_DIR", compositor.runtime_dir());
+    const ScopedVariable socket("WAYLAND_SOCKET", std::nullopt);
+    const ScopedVariable display("WAYLAND_DISPLAY", "wayland-test");
+
+    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
+    ASSERT_EQ(window_xid(*shell), 0u) << "not the Wayland shell";
+    const std::vector<std::uint32_t> white(1800 * 1080, 0xFFFFFFFF);
+    show_pixels(*shell, white, 1800, 1080);
+    sync_window(*shell);
+    EXPECT_EQ(compositor.pictures(), 1);
+    EXPECT_EQ(compositor.bound_versions(), GetParam().bound);
+    close_window(std::move(shell));
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, Offers,
+                         testing::Values(OfferCase{"Newer",
+                                                   "newest",
+                                                   {{"wl_compositor", {4}},
+                                                    {"xdg_wm_base", {1}},
+                                                    {"wl_seat", {5}},
+                                                    {"wl_output", {3}},
+                                                    {"zxdg_decoration_manager_v1", {1}}}},
+                                         OfferCase{"Twice",
+                                                   "twice",
+                                                   {{"wl_compositor", {4}},
+                                                    {"xdg_wm_base", {1}},
+                                                    {"wl_seat", {5}},
+                                                    {"zxdg_decoration_manager_v1", {1}}}}),
+                         [](const testing::TestParamInfo<OfferCase>& info) {
                              return info.param.name;
                          });
 

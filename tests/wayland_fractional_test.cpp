@@ -2,8 +2,8 @@
 // which reads back each attached buffer: a picture of round(1800 n/120) x round(1080 n/120)
 // pixels at buffer scale 1 with a viewport of 1800x1080, pixel for pixel tessaline-frame's
 // picture of that size; a new preferred scale repaints at it; nonsense scales are held
-// between 1 and 4; a refused viewport or fractional scale stops the program with one line
-// naming it.
+// between 1 and 4; a picture of another shape is refused; a refused viewport or fractional
+// scale stops the program with one line naming it.
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/frame_loop.h"
+#include "base/failure.h"
 #include "tests/support/frame_tool.h"
 #include "tests/support/process.h"
 #include "tests/support/scene.h"
@@ -131,6 +132,37 @@ struct HeldCase {
     WindowScale held;
     std::int64_t width, height;
 };
+
+// Through the viewport a picture of the window's shape is shown at any size, and one of
+// another shape, or of none, is refused with the window's shape named.
+TEST(FractionalShape, AnySizeOfTheWindowsShapeIsShownAndOthersRefused) {
+    FractionalCompositor compositor("150");
+    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
+    ASSERT_EQ(window_xid(*shell), 0u) << "not the Wayland shell";
+    const std::vector<std::uint32_t> white(2700 * 1620, 0xFFFFFFFF);
+    show_pixels(*shell, white, 2700, 1620);
+    sync_window(*shell);
+    EXPECT_EQ(compositor.last_picture(), picture_line(2700, 1620));
+
+    struct Size {
+        std::size_t width, height;
+        const char* message;
+    };
+    for (const Size& size :
+         {Size{2700, 1600, "a picture of 2700x1600 is not of the window's shape 1800x1080"},
+          Size{1080, 1800, "a picture of 1080x1800 is not of the window's shape 1800x1080"},
+          Size{0, 0, "a picture of 0x0 is not of the window's shape 1800x1080"}}) {
+        try {
+            show_pixels(*shell, white, size.width, size.height);
+            ADD_FAILURE() << size.width << "x" << size.height << " was shown";
+        } catch (const Failure& failure) {
+            EXPECT_STREQ(failure.what(), size.message);
+        }
+    }
+    sync_window(*shell);
+    EXPECT_EQ(compositor.compositor.pictures(), 1) << "a picture of another shape was sent";
+    close_window(std::move(shell));
+}
 
 // Below 1 the compositor shrinks a picture painted at 1; above 4 the picture is painted at
 // 4, however large the preference, with no overflow on the way.

@@ -1,11 +1,13 @@
 // The native Wayland window under KWin (Plasma's compositor), on its virtual backend at the
 // fractional scales laptops use: the window's title and app id, pictures painted at the
 // output's scale (buffers of round(1800 s) x round(1080 s) pixels at buffer scale 1, shown
-// through a viewport of 1800x1080), and Escape ending it. What the program asks of KWin is
-// read from libwayland's own log of the connection (WAYLAND_DEBUG). And KWin's own picture
-// of the window at 1.5, through its screenshot interface: tessaline-frame's at 2700x1620.
+// through a viewport of 1800x1080), and Escape ending it. What the program asks of KWin, and
+// its answer to each of KWin's pings, are read from libwayland's own log of the connection
+// (WAYLAND_DEBUG). And KWin's own picture of the window at 1.5, through its screenshot
+// interface: tessaline-frame's at 2700x1620.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -62,6 +64,25 @@ AfterScale after_last_preferred_scale(const std::string& log) {
     return after;
 }
 
+// The compositor's pings in a WAYLAND_DEBUG log, each with whether a pong of its serial
+// follows it.
+struct Ping {
+    std::string serial;
+    bool answered;
+};
+std::vector<Ping> pings_in(const std::string& log) {
+    std::vector<Ping> pings;
+    const std::string ping = ".ping(";
+    for (std::size_t at = log.find(ping); at != std::string::npos; at = log.find(ping, at + 1)) {
+        const std::size_t line = log.rfind('\n', at) + 1; // npos + 1: the first line
+        if (log.substr(line, at - line).find("xdg_wm_base@") == std::string::npos) continue;
+        const std::size_t end = log.find(')', at);
+        const std::string serial = log.substr(at + ping.size(), end - at - ping.size());
+        pings.push_back({serial, log.find(".pong(" + serial + ")", end) != std::string::npos});
+    }
+    return pings;
+}
+
 class KwinNative : public testing::TestWithParam<KwinCase> {};
 
 TEST_P(KwinNative, PaintsAtTheOutputsScaleThroughAViewportAndEndsOnEscape) {
@@ -90,6 +111,15 @@ TEST_P(KwinNative, PaintsAtTheOutputsScaleThroughAViewportAndEndsOnEscape) {
     const AfterScale after = after_last_preferred_scale(log);
     for (const std::string& each : after.buffers) EXPECT_EQ(each, size);
     for (const std::string& each : after.buffer_scales) EXPECT_EQ(each, "1");
+    // KWin pings a window it gives the keyboard to; one that does not answer, it offers to end
+    // as not responding.
+    EXPECT_TRUE(wait_until(
+        "KWin's pings answered", 30s,
+        [&] {
+            const std::vector<Ping> pings = pings_in(read_file(program.err_path));
+            return !pings.empty() && std::ranges::all_of(pings, &Ping::answered);
+        },
+        20ms));
 
     ChildProcess escape = session.hold_key(key_escape);
     const auto status = wait_process(program, 10s);

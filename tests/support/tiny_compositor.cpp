@@ -36,6 +36,10 @@ TinyCompositor::TinyCompositor(const std::string& binary, const std::string& mod
 
 TinyCompositor::~TinyCompositor() {
     if (control_ >= 0) close(control_);
+    // The compositor ended a client that went on presenting without answering its ping.
+    if (read_file(runtime_dir_ + "/record").find("unanswered ping") != std::string::npos)
+        ADD_FAILURE() << "a client of the tiny compositor went on committing with a ping "
+                         "unanswered";
 }
 
 void TinyCompositor::command(const std::string& line) {
@@ -96,6 +100,19 @@ std::vector<RecordedCommit> TinyCompositor::commits() const {
         commits.push_back(commit);
     }
     return commits;
+}
+
+std::map<std::string, std::vector<int>> TinyCompositor::bound_versions() const {
+    std::map<std::string, std::vector<int>> versions;
+    std::istringstream record(read_file(runtime_dir_ + "/record"));
+    for (std::string line; std::getline(record, line);) {
+        std::istringstream words(line);
+        std::string bound, interface;
+        int version = 0;
+        if (words >> bound >> interface >> version && bound == "bound")
+            versions[interface].push_back(version);
+    }
+    return versions;
 }
 
 int TinyCompositor::pictures() const {

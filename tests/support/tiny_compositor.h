@@ -1,6 +1,8 @@
 #pragma once
 // The tests' own tiny Wayland compositor (tests/tiny_compositor.cpp) in a child process, with
-// a runtime directory of its own; ended by its process id when the object goes.
+// a runtime directory of its own; ended by its process id when the object goes, failing the
+// test if the compositor found a client that does not answer its pings.
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -50,6 +52,8 @@ class TinyCompositor {
     void command(const std::string& line);
     // Every commit so far, in order.
     std::vector<RecordedCommit> commits() const;
+    // The versions globals were bound at so far, in order, by interface.
+    std::map<std::string, std::vector<int>> bound_versions() const;
 
   private:
     TempDir dir_;
