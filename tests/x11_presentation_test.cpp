@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 // gtest comes before Xlib, whose None and Bool macros would clash with it.
 #include <X11/Xlib.h>
+#include <X11/extensions/XRes.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/extensions/Xpresent.h>
 #include <algorithm>
 #include <csignal>
 #include <future>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -150,6 +152,42 @@ TEST_F(AtRefresh, TheUpdateLimitStillHoldsOnTop) {
     const std::vector<double> points = pacing_points(0.5);
     for (std::size_t i = 1; i < points.size(); ++i)
         EXPECT_GE(points[i] - points[i - 1], 0.05 - 1e-9);
+}
+
+// The resources the client that made `xid` holds in the server, by type, as the server
+// counts them (X-Resource).
+std::map<std::string, int> resources_of(Display* d, XID xid) {
+    std::map<std::string, int> held;
+    int count = 0;
+    XResClient* clients = nullptr;
+    if (!XResQueryClients(d, &count, &clients)) return held;
+    for (int i = 0; i < count; ++i) {
+        if ((xid & ~clients[i].resource_mask) != clients[i].resource_base) continue;
+        int types = 0;
+        XResType* kinds = nullptr;
+        if (!XResQueryClientResources(d, clients[i].resource_base, &types, &kinds)) continue;
+        for (int t = 0; t < types; ++t) {
+            char* name = XGetAtomName(d, kinds[t].resource_type);
+            held[name ? name : "?"] = static_cast<int>(kinds[t].count);
+            if (name) XFree(name);
+        }
+        XFree(kinds);
+    }
+    XFree(clients);
+    return held;
+}
+
+// Each presentation hands the server an update region for that request alone: what the
+// window holds in the server does not grow with the pictures.
+TEST_F(AtRefresh, WhatTheWindowHoldsInTheServerDoesNotGrow) {
+    XClient client;
+    for (int i = 0; i < 5; ++i) present();
+    sync_window(*window);
+    const std::map<std::string, int> before = resources_of(client.display(), window_xid(*window));
+    ASSERT_FALSE(before.empty()) << "the server counts no resources of the window's client";
+    for (int i = 0; i < 60; ++i) present();
+    sync_window(*window);
+    EXPECT_EQ(resources_of(client.display(), window_xid(*window)), before);
 }
 
 // Stops the server for as long as it lives, and lets it go on however the test ends.
