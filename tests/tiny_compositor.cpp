@@ -10,10 +10,10 @@
 // commit of an attached buffer, and runs until it is killed.
 //
 // It pings each client's xdg_wm_base when the client binds it, and again at the tenth commit
-// after each pong. A client that goes on committing with a ping unanswered, three commits or
-// a second after it went out, does not answer pings: the compositor ends it with
-// xdg_wm_base's error, as compositors that offer to end a hung program would, and records
-// "unanswered ping SERIAL".
+// asking for a frame callback after each pong. A client that goes on committing with a ping
+// unanswered, three such commits or a second after it went out, does not answer pings: the
+// compositor ends it with xdg_wm_base's error, as compositors that offer to end a hung
+// program would, and records "unanswered ping SERIAL".
 //
 // When TINY_COMPOSITOR_RECORD names a file, each commit is written there as a line:
 //
@@ -30,6 +30,7 @@
 //   seat              a seat with a keyboard (a US keymap) offered from now on
 //   key CODE down|up  a key event (an evdev code) to every keyboard of that seat
 //   output SCALE      a new output of that scale; the surface moves to it once it is bound
+//   close             the close request (xdg_toplevel.close) to every toplevel
 //
 // Options after the mode change what it offers, for the shell's scaling and fallbacks:
 //
@@ -114,6 +115,7 @@ struct Extras {
     std::vector<wl_resource*> keyboards;
     bool keyboards_entered = false;
     std::vector<wl_resource*> surfaces;
+    std::vector<wl_resource*> toplevels;
     std::vector<WmBase> wm_bases;
     std::vector<std::unique_ptr<TestOutput>> outputs;
     wl_resource* surface_output = nullptr; // the output resource the surface last entered
@@ -175,6 +177,7 @@ void forget(Server& server, wl_resource* resource) {
     std::erase(server.extras.seats, resource);
     std::erase(server.extras.keyboards, resource);
     std::erase(server.extras.surfaces, resource);
+    std::erase(server.extras.toplevels, resource);
     std::erase_if(server.extras.wm_bases,
                   [&](const WmBase& base) { return base.resource == resource; });
     for (auto& output : server.extras.outputs) std::erase(output->resources, resource);
@@ -345,14 +348,16 @@ void pong(Server& server, wl_resource* resource, std::uint32_t serial) {
 }
 
 // A client waits for its frame callback, reading its events, before it commits a picture;
-// a ping that went out with a callback it waited for is read by its next commit, and the
-// one sent when it bound xdg_wm_base by the round trips of its set-up. Still unanswered
-// three commits or a second later, it never will be. True when the client was ended.
-bool check_pings(Server& server, wl_client* client) {
+// a ping that went out with a callback it waited for is read by its next commit that asks
+// for one, and the one sent when it bound xdg_wm_base by the round trips of its set-up.
+// Still unanswered three such commits or a second later, it never will be (commits without
+// a callback, such as a decoration's, come in runs and count only for the second). True
+// when the client was ended.
+bool check_pings(Server& server, wl_client* client, bool frame) {
     constexpr std::uint32_t unresponsive = 6; // xdg_wm_base's error
     for (WmBase& base : server.extras.wm_bases) {
         if (wl_resource_get_client(base.resource) != client) continue;
-        ++base.commits;
+        if (frame) ++base.commits;
         if (base.ping != 0 && (base.commits > 3 || monotonic_seconds() - base.sent > 1.0)) {
             record_line(server, "unanswered ping " + std::to_string(base.ping));
             std::fputs("tiny_compositor: a ping left unanswered\n", stderr);
@@ -366,8 +371,9 @@ bool check_pings(Server& server, wl_client* client) {
 
 // A commit with a new buffer is a picture; one without keeps the picture shown.
 void committed(Server& server, wl_resource* surface) {
+    const bool frame = server.extras.frame_requested;
     record_commit(server);
-    if (check_pings(server, wl_resource_get_client(surface))) {
+    if (check_pings(server, wl_resource_get_client(surface), frame)) {
         server.attached = nullptr;
         return;
     }
@@ -516,6 +522,8 @@ void run_command(Server& server, const std::string& command) {
         send_key(server, code, std::strcmp(state, "down") == 0);
     } else if (std::sscanf(command.c_str(), "output %d", &scale) == 1) {
         announce_output(server, scale);
+    } else if (command == "close") {
+        for (wl_resource* toplevel : extras.toplevels) wl_resource_post_event(toplevel, 1);
     } else {
         record_line(server, "unknown " + command);
         return;
@@ -563,6 +571,8 @@ void note_request(Server& server, wl_resource* resource, const std::string& inte
     if (interface == "wl_compositor" && request == "create_surface" && made) {
         extras.surfaces.push_back(made);
         move_surface(server, made);
+    } else if (interface == "xdg_surface" && request == "get_toplevel" && made) {
+        extras.toplevels.push_back(made);
     } else if (request == "get_keyboard" && made && std::ranges::count(extras.seats, resource)) {
         keyboard_made(server, made);
     } else if (interface == "wl_surface" && request == "set_buffer_scale") {

@@ -47,8 +47,8 @@ class TinyCompositor {
     void kill();
 
     // Has the compositor carry out a command (see tests/tiny_compositor.cpp: "hold frames",
-    // "send frames", "release previous", "seat", "key CODE down|up", "output SCALE"), and waits
-    // until it has. Throws when it does not within seconds.
+    // "send frames", "release previous", "seat", "key CODE down|up", "output SCALE", "close"),
+    // and waits until it has. Throws when it does not within seconds.
     void command(const std::string& line);
     // Every commit so far, in order.
     std::vector<RecordedCommit> commits() const;

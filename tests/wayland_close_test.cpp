@@ -1,0 +1,33 @@
+// The compositor's close request (what it sends when the user closes the window): the
+// window records it, and nothing else changes; pictures go on.
+#include <gtest/gtest.h>
+#include <vector>
+
+#include "tests/support/process.h"
+#include "tests/support/tiny_compositor.h"
+#include "window/window.h"
+
+namespace {
+
+TEST(WaylandCloseRequest, IsRecordedAndThePicturesGoOn) {
+    TinyCompositor compositor(TINY_COMPOSITOR, "serve");
+    change_environment({"XDG_RUNTIME_DIR=" + compositor.runtime_dir(),
+                        "WAYLAND_DISPLAY=" + compositor.socket(), "WAYLAND_SOCKET"});
+    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
+    ASSERT_EQ(window_xid(*shell), 0u) << "not the Wayland shell";
+    const std::vector<std::uint32_t> white(1800 * 1080, 0xFFFFFFFF);
+    const std::vector<std::uint32_t> black(1800 * 1080, 0xFF000000);
+    show_pixels(*shell, white, 1800, 1080);
+    sync_window(*shell);
+    EXPECT_FALSE(close_requested(*shell));
+
+    compositor.command("close");
+    sync_window(*shell);
+    EXPECT_TRUE(close_requested(*shell));
+    show_pixels(*shell, black, 1800, 1080);
+    sync_window(*shell);
+    EXPECT_EQ(compositor.pictures(), 2) << "no picture after the close request";
+    close_window(std::move(shell));
+}
+
+} // namespace
