@@ -3,7 +3,7 @@
 // stays mapped, or covered whole by another window. It paints and sends nothing, waiting on
 // the connection, and shows pictures again once the window can be seen; Escape still ends
 // it, and losing the server while it rests ends it with one line. A window covered only in
-// part is seen, and goes on painting.
+// part, or with a state property no window manager writes, is seen, and goes on painting.
 #include <gtest/gtest.h>
 // gtest comes before Xlib, whose None and Bool macros would clash with it.
 #include <X11/Xatom.h>
@@ -179,9 +179,17 @@ INSTANTIATE_TEST_SUITE_P(Ways, AtRest,
                                          RestCase{"CoveredByAnotherWindow", Hiding::covered}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Another window over one corner leaves the rest of the window to be seen: the pictures go
-// on, and the part left uncovered shows them.
-TEST(PartlyCovered, ThePicturesGoOn) {
+enum class Change { corner_covered, wm_state_of_another_format };
+struct SeenCase {
+    const char* name;
+    Change change;
+};
+class StillSeen : public testing::TestWithParam<SeenCase> {};
+
+// What leaves the window to be seen leaves it painting: another window over one corner (the
+// part left uncovered shows the new pictures), or a WM_STATE in another format than 32-bit
+// words, which says nothing of the window's state.
+TEST_P(StillSeen, ThePicturesGoOn) {
     XvfbServer server("1920x1200x24");
     ChildProcess program = start_process({TESSALINE_BINARY});
     XClient client;
@@ -189,22 +197,41 @@ TEST(PartlyCovered, ThePicturesGoOn) {
     ASSERT_TRUE(find_and_focus(client, program, window));
     ASSERT_TRUE(shows_new_pictures(client, window, 2));
     Display* d = client.display();
-    int x = 0, y = 0;
-    ::Window child = 0;
-    ASSERT_TRUE(XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child));
-    XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;
-    // The bottom right corner: the rows new pictures are watched in stay uncovered.
-    const ::Window cover =
-        XCreateWindow(d, DefaultRootWindow(d), x + 1800 - 300, y + 1080 - 200, 300, 200, 0,
-                      CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
-    XMapRaised(d, cover);
-    ASSERT_TRUE(client.wait_until_viewable(cover, 10s));
-    // The program hears of the cover at its next presentation; a fault would stop it there.
-    EXPECT_TRUE(shows_new_pictures(client, window, 10)) << "while partly covered";
+    switch (GetParam().change) {
+    case Change::corner_covered: {
+        int x = 0, y = 0;
+        ::Window child = 0;
+        ASSERT_TRUE(XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child));
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        // The bottom right corner: the rows new pictures are watched in stay uncovered.
+        const ::Window cover = XCreateWindow(
+            d, DefaultRootWindow(d), x + 1800 - 300, y + 1080 - 200, 300, 200, 0, CopyFromParent,
+            InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+        XMapRaised(d, cover);
+        ASSERT_TRUE(client.wait_until_viewable(cover, 10s));
+        break;
+    }
+    case Change::wm_state_of_another_format: {
+        // Iconic, were these bytes read as a word.
+        const unsigned char bytes[8] = {IconicState, 0, 0, 0, 0, 0, 0, 0};
+        const Atom wm_state = XInternAtom(d, "WM_STATE", False);
+        XChangeProperty(d, window, wm_state, wm_state, 8, PropModeReplace, bytes, 8);
+        client.sync();
+        break;
+    }
+    }
+    // The program hears of the change at its next presentation; a fault would stop it there.
+    EXPECT_TRUE(shows_new_pictures(client, window, 10)) << "after the change";
     const auto status = hold_escape_until_exit(client, program);
     EXPECT_TRUE(ended_silently(status, program)) << "after Escape was held";
 }
+
+INSTANTIATE_TEST_SUITE_P(Changes, StillSeen,
+                         testing::Values(SeenCase{"PartlyCovered", Change::corner_covered},
+                                         SeenCase{"WmStateOfAnotherFormat",
+                                                  Change::wm_state_of_another_format}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AtRestWithoutItsServer, EndsWithTheUsualLine) {
     XvfbServer server("1920x1200x24");

@@ -337,6 +337,40 @@ TEST_P(SeenAgain, ThePictureOfWhileItWasHiddenIsNotShown) {
     EXPECT_EQ(pixels_unlike(client.pixels(xid, 0, 0, 1800, 1080), canvas_pixels(*after)), 0u);
 }
 
+// A key event while the window cannot be seen ends the wait at once, with nothing shown: the
+// caller sees the key (Escape, say) before it paints again.
+TEST_P(SeenAgain, AKeyEndsTheWaitWithNothingShown) {
+    XvfbServer server("1920x1200x24");
+    std::optional<WithoutPresent> without_present;
+    if (GetParam().present_use == PresentUse::never) without_present.emplace();
+    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
+    XClient client;
+    Display* d = client.display();
+    const ::Window xid = window_xid(*window);
+    ASSERT_TRUE(client.wait_until_viewable(xid, 10s));
+    const CanvasPtr picture = scene_at(2000);
+    show_pixels(*window, canvas_pixels(*picture), 1800, 1080);
+    XUnmapWindow(d, xid);
+    client.sync();
+    show_pixels(*window, canvas_pixels(*picture), 1800, 1080); // brings the UnmapNotify
+    const double paced = last_pacing_point(*window);
+
+    std::future<void> waiting = std::async(
+        std::launch::async, [&] { show_pixels(*window, canvas_pixels(*picture), 1800, 1080); });
+    XEvent key{};
+    key.xkey.type = KeyPress;
+    key.xkey.window = xid;
+    key.xkey.root = DefaultRootWindow(d);
+    key.xkey.same_screen = True;
+    key.xkey.keycode = XKeysymToKeycode(d, 0x61); // a
+    XSendEvent(d, xid, False, KeyPressMask, &key);
+    client.sync();
+    ASSERT_EQ(waiting.wait_for(10s), std::future_status::ready) << "still waiting after the key";
+    waiting.get();
+    EXPECT_TRUE(is_key_held(*window, 0x61));
+    EXPECT_EQ(last_pacing_point(*window), paced) << "a picture was paced while unseen";
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, SeenAgain,
                          testing::Values(SeenAgainCase{"Present", PresentUse::when_offered},
                                          SeenAgainCase{"Put", PresentUse::never}),
