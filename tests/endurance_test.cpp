@@ -124,8 +124,7 @@ std::size_t picture_buffers() {
 TEST(WaylandEndurance, ReleasedBuffersAreTakenBackAndNoDescriptorGrows) {
     TinyCompositor compositor(TINY_COMPOSITOR, "serve");
     compositor.command("release previous");
-    change_environment({"XDG_RUNTIME_DIR=" + compositor.runtime_dir(),
-                        "WAYLAND_DISPLAY=" + compositor.socket(), "WAYLAND_SOCKET"});
+    change_environment(compositor.client_environment());
     AppWindowPtr window = open_window("Tessaline", 360, 216);
     change_environment({"WAYLAND_DISPLAY"});
     ASSERT_EQ(window_xid(*window), 0u) << "not the Wayland shell";

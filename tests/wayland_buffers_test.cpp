@@ -105,8 +105,7 @@ TEST(WaylandPresentation, OnlyAChangedPictureIsSent) {
 // compositor records what it was sent.
 TEST(WaylandPresentation, DamagesTheChangedBoxAlone) {
     TinyCompositor compositor(TINY_COMPOSITOR, "serve");
-    change_environment({"XDG_RUNTIME_DIR=" + compositor.runtime_dir(),
-                        "WAYLAND_DISPLAY=" + compositor.socket(), "WAYLAND_SOCKET"});
+    change_environment(compositor.client_environment());
     AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
     change_environment({"WAYLAND_DISPLAY"});
     ASSERT_EQ(window_xid(*shell), 0u) << "not the Wayland shell";

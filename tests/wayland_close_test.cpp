@@ -11,8 +11,7 @@ namespace {
 
 TEST(WaylandCloseRequest, IsRecordedAndThePicturesGoOn) {
     TinyCompositor compositor(TINY_COMPOSITOR, "serve");
-    change_environment({"XDG_RUNTIME_DIR=" + compositor.runtime_dir(),
-                        "WAYLAND_DISPLAY=" + compositor.socket(), "WAYLAND_SOCKET"});
+    change_environment(compositor.client_environment());
     AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
     ASSERT_EQ(window_xid(*shell), 0u) << "not the Wayland shell";
     const std::vector<std::uint32_t> white(1800 * 1080, 0xFFFFFFFF);

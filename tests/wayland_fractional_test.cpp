@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "app/frame_loop.h"
-#include "base/failure.h"
 #include "tests/support/frame_tool.h"
 #include "tests/support/process.h"
+#include "tests/support/refusals.h"
 #include "tests/support/scene.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tiny_compositor.h"
@@ -144,21 +144,10 @@ TEST(FractionalShape, AnySizeOfTheWindowsShapeIsShownAndOthersRefused) {
     sync_window(*shell);
     EXPECT_EQ(compositor.last_picture(), picture_line(2700, 1620));
 
-    struct Size {
-        std::size_t width, height;
-        const char* message;
-    };
-    for (const Size& size :
-         {Size{2700, 1600, "a picture of 2700x1600 is not of the window's shape 1800x1080"},
-          Size{1080, 1800, "a picture of 1080x1800 is not of the window's shape 1800x1080"},
-          Size{0, 0, "a picture of 0x0 is not of the window's shape 1800x1080"}}) {
-        try {
-            show_pixels(*shell, white, size.width, size.height);
-            ADD_FAILURE() << size.width << "x" << size.height << " was shown";
-        } catch (const Failure& failure) {
-            EXPECT_STREQ(failure.what(), size.message);
-        }
-    }
+    expect_refused(*shell, white,
+                   {{2700, 1600, "a picture of 2700x1600 is not of the window's shape 1800x1080"},
+                    {1080, 1800, "a picture of 1080x1800 is not of the window's shape 1800x1080"},
+                    {0, 0, "a picture of 0x0 is not of the window's shape 1800x1080"}});
     sync_window(*shell);
     EXPECT_EQ(compositor.compositor.pictures(), 1) << "a picture of another shape was sent";
     close_window(std::move(shell));

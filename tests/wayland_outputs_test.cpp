@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "base/failure.h"
 #include "tests/support/process.h"
+#include "tests/support/refusals.h"
 #include "tests/support/tiny_compositor.h"
 #include "tests/support/wait.h"
 #include "window/wayland/outputs.h"
@@ -81,8 +81,7 @@ TEST(BufferScale, LeavingOrLosingTheHighestOutputLowersIt) {
 // still shown (at buffer scale 2), one of no whole scale is refused in one line.
 TEST(WaylandPictureScale, WholeScalesAreShownAndOtherSizesRefused) {
     TinyCompositor compositor(TINY_COMPOSITOR, "serve");
-    change_environment({"XDG_RUNTIME_DIR=" + compositor.runtime_dir(),
-                        "WAYLAND_DISPLAY=" + compositor.socket(), "WAYLAND_SOCKET"});
+    change_environment(compositor.client_environment());
     AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
     ASSERT_EQ(window_xid(*shell), 0u) << "not the Wayland shell";
     EXPECT_EQ(window_scale(*shell), (WindowScale{1, 1}));
@@ -92,29 +91,12 @@ TEST(WaylandPictureScale, WholeScalesAreShownAndOtherSizesRefused) {
     sync_window(*shell);
     EXPECT_EQ(compositor.pictures(), 1);
 
-    struct Size {
-        std::size_t width, height;
-        const char* message;
-    };
-    for (const Size& size : {Size{2700, 1620,
-                                  "a picture of 2700x1620 is no whole scale of the "
-                                  "window's 1800x1080"},
-                             Size{3600, 1080,
-                                  "a picture of 3600x1080 is no whole scale of the "
-                                  "window's 1800x1080"},
-                             Size{900, 540,
-                                  "a picture of 900x540 is no whole scale of the "
-                                  "window's 1800x1080"},
-                             Size{0, 0,
-                                  "a picture of 0x0 is no whole scale of the window's "
-                                  "1800x1080"}}) {
-        try {
-            show_pixels(*shell, white, size.width, size.height);
-            ADD_FAILURE() << size.width << "x" << size.height << " was shown";
-        } catch (const Failure& failure) {
-            EXPECT_STREQ(failure.what(), size.message);
-        }
-    }
+    expect_refused(
+        *shell, white,
+        {{2700, 1620, "a picture of 2700x1620 is no whole scale of the window's 1800x1080"},
+         {3600, 1080, "a picture of 3600x1080 is no whole scale of the window's 1800x1080"},
+         {900, 540, "a picture of 900x540 is no whole scale of the window's 1800x1080"},
+         {0, 0, "a picture of 0x0 is no whole scale of the window's 1800x1080"}});
     sync_window(*shell);
     EXPECT_EQ(compositor.pictures(), 1) << "a picture of no whole scale reached the compositor";
     close_window(std::move(shell));

@@ -30,8 +30,7 @@ std::vector<std::string> environment_of(const TinyCompositor& compositor) {
 
 // The test's own process is left as it was, but for its XDG_RUNTIME_DIR.
 AppWindowPtr open_on(const TinyCompositor& compositor) {
-    change_environment({"XDG_RUNTIME_DIR=" + compositor.runtime_dir(),
-                        "WAYLAND_DISPLAY=" + compositor.socket(), "WAYLAND_SOCKET"});
+    change_environment(compositor.client_environment());
     AppWindowPtr window = open_window("Tessaline", 1800, 1080);
     change_environment({"WAYLAND_DISPLAY"});
     return window;

@@ -68,6 +68,15 @@ testing::AssertionResult unmapped(XClient& client, ::Window window) {
     });
 }
 
+// The program started on the current display, its window found and focused, and showing
+// pictures.
+testing::AssertionResult start_and_watch(ChildProcess& program, XClient& client, ::Window& window) {
+    program = start_process({TESSALINE_BINARY});
+    if (testing::AssertionResult found = find_and_focus(client, program, window); !found)
+        return found;
+    return shows_new_pictures(client, window, 2);
+}
+
 // The program's window as a user sees it, then hidden the case's way.
 class AtRest : public testing::TestWithParam<RestCase> {
   protected:
@@ -83,10 +92,8 @@ class AtRest : public testing::TestWithParam<RestCase> {
             manager.emplace();
             ASSERT_TRUE(manager->wait_until_ready()) << read_file(manager->process.err_path);
         }
-        program = start_process({TESSALINE_BINARY});
         client.emplace();
-        ASSERT_TRUE(find_and_focus(*client, program, window));
-        ASSERT_TRUE(shows_new_pictures(*client, window, 2));
+        ASSERT_TRUE(start_and_watch(program, *client, window));
     }
 
     void hide() {
@@ -191,11 +198,10 @@ class StillSeen : public testing::TestWithParam<SeenCase> {};
 // words, which says nothing of the window's state.
 TEST_P(StillSeen, ThePicturesGoOn) {
     XvfbServer server("1920x1200x24");
-    ChildProcess program = start_process({TESSALINE_BINARY});
+    ChildProcess program;
     XClient client;
     ::Window window = 0;
-    ASSERT_TRUE(find_and_focus(client, program, window));
-    ASSERT_TRUE(shows_new_pictures(client, window, 2));
+    ASSERT_TRUE(start_and_watch(program, client, window));
     Display* d = client.display();
     switch (GetParam().change) {
     case Change::corner_covered: {
@@ -235,12 +241,11 @@ INSTANTIATE_TEST_SUITE_P(Changes, StillSeen,
 
 TEST(AtRestWithoutItsServer, EndsWithTheUsualLine) {
     XvfbServer server("1920x1200x24");
-    ChildProcess program = start_process({TESSALINE_BINARY});
+    ChildProcess program;
     {
         XClient client;
         ::Window window = 0;
-        ASSERT_TRUE(find_and_focus(client, program, window));
-        ASSERT_TRUE(shows_new_pictures(client, window, 2));
+        ASSERT_TRUE(start_and_watch(program, client, window));
         XUnmapWindow(client.display(), window);
         client.sync();
         ASSERT_TRUE(unmapped(client, window));

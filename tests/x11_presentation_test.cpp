@@ -296,67 +296,63 @@ struct SeenAgainCase {
     const char* name;
     PresentUse present_use;
 };
-class SeenAgain : public testing::TestWithParam<SeenAgainCase> {};
+
+// A window on the case's path, shown once, then unmapped by another client; one presentation
+// brings it the UnmapNotify, so that the next waits for the window to be seen again.
+class SeenAgain : public testing::TestWithParam<SeenAgainCase> {
+  protected:
+    XvfbServer server{"1920x1200x24"};
+    std::optional<WithoutPresent> without_present;
+    AppWindowPtr window;
+    std::optional<XClient> client;
+    ::Window xid = 0;
+    double paced = 0; // the pacing point once the window knows it is unmapped
+
+    void show(const Canvas& picture) { show_pixels(*window, canvas_pixels(picture), 1800, 1080); }
+
+    void SetUp() override {
+        if (GetParam().present_use == PresentUse::never) without_present.emplace();
+        window = open_window("Tessaline", 1800, 1080);
+        ASSERT_EQ(presents_at_refresh(*window), GetParam().present_use != PresentUse::never);
+        client.emplace();
+        xid = window_xid(*window);
+        ASSERT_TRUE(client->wait_until_viewable(xid, 10s));
+        const CanvasPtr first = scene_at(2000);
+        show(*first);
+        XUnmapWindow(client->display(), xid);
+        client->sync();
+        // The server has sent the window its UnmapNotify, which this presentation's events bring.
+        show(*first);
+        paced = last_pacing_point(*window);
+    }
+};
 
 // A picture handed over while the window could not be seen is of that time: once the window
 // is seen again it is dropped, neither paced nor shown, and the next one painted is shown.
 TEST_P(SeenAgain, ThePictureOfWhileItWasHiddenIsNotShown) {
-    XvfbServer server("1920x1200x24");
-    std::optional<WithoutPresent> without_present;
-    if (GetParam().present_use == PresentUse::never) without_present.emplace();
-    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
-    ASSERT_EQ(presents_at_refresh(*window), GetParam().present_use != PresentUse::never);
-    XClient client;
-    Display* d = client.display();
-    const ::Window xid = window_xid(*window);
-    ASSERT_TRUE(client.wait_until_viewable(xid, 10s));
-    const CanvasPtr before = scene_at(2000), stale = scene_at(5000), after = scene_at(19800);
-    const auto show = [&](const Canvas& picture) {
-        show_pixels(*window, canvas_pixels(picture), 1800, 1080);
-    };
-    show(*before);
-
-    XUnmapWindow(d, xid);
-    client.sync();
-    // The server has sent the window its UnmapNotify, which this presentation's events bring.
-    show(*before);
-    const double paced = last_pacing_point(*window);
+    const CanvasPtr stale = scene_at(5000), after = scene_at(19800);
     std::future<void> waiting = std::async(std::launch::async, [&] { show(*stale); });
-    XMapWindow(d, xid);
-    client.sync();
+    XMapWindow(client->display(), xid);
+    client->sync();
     ASSERT_EQ(waiting.wait_for(10s), std::future_status::ready)
         << "still waiting after the window was mapped again";
     waiting.get();
     EXPECT_EQ(last_pacing_point(*window), paced) << "the picture of while it was hidden was paced";
     sync_window(*window);
-    EXPECT_NE(pixels_unlike(client.pixels(xid, 0, 0, 1800, 1080), canvas_pixels(*stale)), 0u)
+    EXPECT_NE(pixels_unlike(client->pixels(xid, 0, 0, 1800, 1080), canvas_pixels(*stale)), 0u)
         << "the picture of while it was hidden was shown";
 
     show(*after);
     sync_window(*window);
-    EXPECT_EQ(pixels_unlike(client.pixels(xid, 0, 0, 1800, 1080), canvas_pixels(*after)), 0u);
+    EXPECT_EQ(pixels_unlike(client->pixels(xid, 0, 0, 1800, 1080), canvas_pixels(*after)), 0u);
 }
 
 // A key event while the window cannot be seen ends the wait at once, with nothing shown: the
 // caller sees the key (Escape, say) before it paints again.
 TEST_P(SeenAgain, AKeyEndsTheWaitWithNothingShown) {
-    XvfbServer server("1920x1200x24");
-    std::optional<WithoutPresent> without_present;
-    if (GetParam().present_use == PresentUse::never) without_present.emplace();
-    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
-    XClient client;
-    Display* d = client.display();
-    const ::Window xid = window_xid(*window);
-    ASSERT_TRUE(client.wait_until_viewable(xid, 10s));
-    const CanvasPtr picture = scene_at(2000);
-    show_pixels(*window, canvas_pixels(*picture), 1800, 1080);
-    XUnmapWindow(d, xid);
-    client.sync();
-    show_pixels(*window, canvas_pixels(*picture), 1800, 1080); // brings the UnmapNotify
-    const double paced = last_pacing_point(*window);
-
-    std::future<void> waiting = std::async(
-        std::launch::async, [&] { show_pixels(*window, canvas_pixels(*picture), 1800, 1080); });
+    const CanvasPtr picture = scene_at(5000);
+    std::future<void> waiting = std::async(std::launch::async, [&] { show(*picture); });
+    Display* d = client->display();
     XEvent key{};
     key.xkey.type = KeyPress;
     key.xkey.window = xid;
@@ -364,7 +360,7 @@ TEST_P(SeenAgain, AKeyEndsTheWaitWithNothingShown) {
     key.xkey.same_screen = True;
     key.xkey.keycode = XKeysymToKeycode(d, 0x61); // a
     XSendEvent(d, xid, False, KeyPressMask, &key);
-    client.sync();
+    client->sync();
     ASSERT_EQ(waiting.wait_for(10s), std::future_status::ready) << "still waiting after the key";
     waiting.get();
     EXPECT_TRUE(is_key_held(*window, 0x61));

@@ -41,6 +41,11 @@ class TinyCompositor {
 
     const std::string& runtime_dir() const { return runtime_dir_; }
     const std::string& socket() const { return socket_; }
+    // What a client of this compositor changes in its environment (for `change_environment`
+    // or `start_process`): the runtime directory and socket named, WAYLAND_SOCKET unset.
+    std::vector<std::string> client_environment() const {
+        return {"XDG_RUNTIME_DIR=" + runtime_dir_, "WAYLAND_DISPLAY=" + socket_, "WAYLAND_SOCKET"};
+    }
     // How many pictures clients have committed so far.
     int pictures() const;
     // Ends the compositor now, as if it crashed.
