@@ -244,8 +244,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, WhileTheServerIsStopped,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The two pixmaps a window presents through: one is written only once the server has said it
-// is done with it. Presented both and no IdleNotify read, neither is free; the first
-// IdleNotify frees the one it names, and only that one.
+// is done with it. Presented both and no IdleNotify read, neither is free; each IdleNotify
+// frees the one it names, and only that one.
 TEST(PresentSlots, NoneIsFreeUntilTheServerReportsOneIdle) {
     XvfbServer server("1920x1200x24");
     XClient client;
@@ -270,7 +270,10 @@ TEST(PresentSlots, NoneIsFreeUntilTheServerReportsOneIdle) {
     client.sync();
     EXPECT_EQ(idle_slot(*target), nullptr) << "both presented, and no IdleNotify read";
 
-    // The server's events in order, until the first pixmap is free again.
+    // The server's events in order, until the first pixmap is free again: each IdleNotify
+    // frees the one pixmap it names, and no other event frees any. Which of the two the
+    // server reports first depends on when it ran each presentation.
+    const auto busy_slots = [&] { return int{first->busy} + int{second->busy}; };
     const bool freed = wait_until("the first pixmap reported idle", 10s, [&] {
         while (XPending(d) > 0) {
             XEvent event;
@@ -278,18 +281,17 @@ TEST(PresentSlots, NoneIsFreeUntilTheServerReportsOneIdle) {
             const bool idle_notify = event.type == GenericEvent &&
                                      event.xcookie.extension == target->opcode &&
                                      event.xcookie.evtype == PresentIdleNotify;
+            const int busy_before = busy_slots();
             take_present_event(*target, event);
-            if (PresentSlot* free = idle_slot(*target)) {
-                EXPECT_TRUE(idle_notify) << "a pixmap freed by another event than IdleNotify";
-                EXPECT_EQ(free, first);
-                EXPECT_TRUE(second->busy) << "the first IdleNotify freed both pixmaps";
-                return true;
-            }
+            EXPECT_EQ(busy_before - busy_slots(), idle_notify ? 1 : 0)
+                << (idle_notify ? "an IdleNotify did not free one pixmap"
+                                : "a pixmap freed by another event than IdleNotify");
+            if (idle_slot(*target)) return true;
         }
         return false;
     });
     EXPECT_TRUE(freed);
-    EXPECT_FALSE(first->busy);
+    EXPECT_EQ(idle_slot(*target), first);
 }
 
 struct SeenAgainCase {
