@@ -35,6 +35,9 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{"OnePixelInside", {{2, 1}}, PixelBox{2, 1, 1, 1}},
         BoxCase{"TheFirstPixel", {{0, 0}}, PixelBox{0, 0, 1, 1}},
         BoxCase{"TheLastPixel", {{4, 3}}, PixelBox{4, 3, 1, 1}},
+        BoxCase{"TwoCorners", {{4, 0}, {0, 3}}, PixelBox{0, 0, 5, 4}},
+        BoxCase{"MiddleRows", {{1, 1}, {3, 1}, {3, 2}}, PixelBox{1, 1, 3, 2}},
+        BoxCase{"OneRow", {{1, 2}, {2, 2}}, PixelBox{1, 2, 2, 1}},
         BoxCase{"EdgeToEdgeOverTwoRows", {{0, 1}, {4, 2}}, PixelBox{0, 1, 5, 2}},
         // The row below a changed one begins with a change of its own, which is
         // not the upper row's.

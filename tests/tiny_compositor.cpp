@@ -1,6 +1,7 @@
 // A tiny Wayland compositor for the Wayland shell's tests: it offers wl_compositor, wl_shm,
 // xdg_wm_base and xdg-decoration, accepts every request, and gives each new surface role
-// its first configure. What it does when a picture is committed is the test's choice:
+// its first configure (unless told not to). What it does when a picture is committed is the test's
+// choice:
 //
 //   tiny_compositor SOCKET serve   frame callbacks done and buffers released at each commit
 //   tiny_compositor SOCKET hold    neither: the client waits for its frame callback
@@ -19,14 +20,15 @@
 //
 //   commit buffer=WxH|none scale=S damage=X,Y,W,H;... frame=0|1 time=SECONDS
 //
-// (damage_buffer's boxes; time on the monotonic clock), and so is each ping and pong, and
-// each global a client binds ("bound INTERFACE VERSION"). When TINY_COMPOSITOR_CONTROL names
-// a FIFO, it reads commands from it, one a line, and writes "done COMMAND" to the record
-// once each is carried out:
+// (damage_buffer's boxes; time on the monotonic clock), and so is each ping and pong, each
+// global a client binds ("bound INTERFACE VERSION") and each keyboard a client takes. When
+// TINY_COMPOSITOR_CONTROL names a FIFO, it reads commands from it, one a line, and writes "done
+// COMMAND" to the record once each is carried out:
 //
 //   hold frames       serve: frame callbacks kept back from now on
 //   send frames       serve: the callbacks kept back are done now, and later ones at once
 //   release previous  serve: a buffer released when the next one is committed, not at once
+//   keep buffers      serve: no buffer released from now on, though frame callbacks come
 //   seat              a seat with a keyboard (a US keymap) offered from now on
 //   key CODE down|up  a key event (an evdev code) to every keyboard of that seat
 //   output SCALE      a new output of that scale; the surface moves to it once it is bound
@@ -34,7 +36,8 @@
 //
 // Options after the mode change what it offers, for the shell's scaling and fallbacks:
 //
-//   leave-out=NAME          offers no xdg_wm_base, no wl_shm, or a wl_shm without xrgb8888
+//   leave-out=NAME          offers no xdg_wm_base, no wl_shm, a wl_shm without xrgb8888, or
+//                           (with no-decorations) no wl_subcompositor
 //   compositor-version=N    offers wl_compositor at version N (4 otherwise)
 //   fractional=N[,M]        offers wp_viewporter and wp_fractional_scale_manager_v1, prefers
 //                           the scale N/120, and M/120 once the second picture is in
@@ -43,6 +46,13 @@
 //                           a wl_output at the newest versions this build knows
 //   twice                   announces a second wl_compositor (at version 3), xdg_wm_base and
 //                           wl_seat after the first ones
+//   no-decorations          offers no xdg-decoration but a wl_subcompositor, so that the
+//                           client decorates its window itself (libdecor)
+//   no-configure            never sends a surface role its first configure
+//   output-name             offers an output, and sends wl_output.name to each client that
+//                           binds it, whatever the version bound
+//   keymap=KIND             the seat's keymap is oversized (its stated size runs pages past
+//                           its file), garbage (random bytes) or truncated (its first half)
 //   refuse=INTERFACE        answers the making of an object of that interface with a
 //                           protocol error on it
 //   record=FILE             appends a line to FILE for each picture ("picture WxH scale S
@@ -104,6 +114,7 @@ struct Extras {
     std::string control_text; // read from the control FIFO, not yet a whole line
     bool hold_frames = false;
     bool release_previous = false;
+    bool keep_buffers = false;
     wl_resource* shown = nullptr; // under release_previous, the buffer committed last
     wl_listener shown_destroyed{};
     std::int32_t buffer_scale = 1;
@@ -130,6 +141,10 @@ struct Offer {
     bool late_seat = false;
     bool newest = false;
     bool twice = false;
+    bool no_decorations = false;
+    std::string keymap; // what is wrong with the seat's keymap, if anything
+    bool output_name = false;
+    bool no_configure = false;
     std::string refuse; // the interface whose objects are refused
     std::string record; // file of picture lines
     std::string dump;   // file of the last picture's pixels
@@ -238,10 +253,12 @@ void shown_buffer_destroyed(wl_listener* listener, void*) {
 }
 
 // serve: the buffer is released at once, or, as compositors that keep showing it do, when
-// the next one is committed; frame callbacks are done at once unless held back.
+// the next one is committed, or never; frame callbacks are done at once unless held back.
 void serve_commit(Server& server) {
     Extras& extras = server.extras;
-    if (!extras.release_previous) {
+    if (extras.keep_buffers) {
+        // released by none
+    } else if (!extras.release_previous) {
         if (server.attached) wl_resource_post_event(server.attached, 0); // wl_buffer.release
     } else if (server.attached && server.attached != extras.shown) {
         if (extras.shown) {
@@ -424,6 +441,8 @@ void bind_output(wl_client* client, void* data, std::uint32_t version, std::uint
     if (!resource) return;
     record_bound(server, wl_output_interface, version);
     output.resources.push_back(resource);
+    // An event newer than the version bound, as a compositor that ignores versions sends it.
+    if (server.offer.output_name) wl_resource_post_event(resource, 4, "TINY-1"); // name
     if (version >= 2) {
         wl_resource_post_event(resource, 3, output.scale); // scale
         wl_resource_post_event(resource, 2);               // done
@@ -442,6 +461,7 @@ void announce_output(Server& server, std::int32_t scale, int version = 3) {
 
 void keyboard_made(Server& server, wl_resource* keyboard) {
     server.extras.keyboards.push_back(keyboard);
+    record_line(server, "keyboard");
     wl_resource_post_event(keyboard, 0, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, server.extras.keymap_fd,
                            server.extras.keymap_size);
 }
@@ -466,8 +486,9 @@ void send_key(Server& server, std::uint32_t code, bool pressed) {
     extras.keyboards_entered = true;
 }
 
-// The keymap every keyboard gets: a US layout, in a memfd of its own.
-bool make_keymap(Extras& extras) {
+// The keymap every keyboard gets: a US layout, in a memfd of its own; or, as `kind` asks, one
+// whose stated size runs pages past the file, random bytes, or the layout's first half.
+bool make_keymap(Extras& extras, const std::string& kind) {
     const std::unique_ptr<xkb_context, void (*)(xkb_context*)> context(
         xkb_context_new(XKB_CONTEXT_NO_FLAGS), xkb_context_unref);
     const xkb_rule_names names{
@@ -480,10 +501,18 @@ bool make_keymap(Extras& extras) {
         keymap ? xkb_keymap_get_as_string(keymap.get(), XKB_KEYMAP_FORMAT_TEXT_V1) : nullptr,
         std::free);
     if (!text) return false;
-    extras.keymap_size = static_cast<std::uint32_t>(std::strlen(text.get()) + 1);
+    std::string written(text.get(), std::strlen(text.get()) + 1);
+    if (kind == "garbage") {
+        std::uint32_t noise = 12345;
+        for (char& c : written) c = static_cast<char>((noise = noise * 1103515245 + 12345) >> 16);
+    } else if (kind == "truncated") {
+        written.resize(written.size() / 2);
+    }
+    extras.keymap_size = static_cast<std::uint32_t>(written.size());
+    if (kind == "oversized") extras.keymap_size += 3 * 4096;
     extras.keymap_fd = memfd_create("tiny-compositor-keymap", MFD_CLOEXEC); // for its whole life
-    return extras.keymap_fd >= 0 &&
-           write(extras.keymap_fd, text.get(), extras.keymap_size) == extras.keymap_size;
+    return extras.keymap_fd >= 0 && write(extras.keymap_fd, written.data(), written.size()) ==
+                                        static_cast<ssize_t>(written.size());
 }
 
 void bind_seat(wl_client* client, void* data, std::uint32_t version, std::uint32_t id) {
@@ -496,7 +525,8 @@ void bind_seat(wl_client* client, void* data, std::uint32_t version, std::uint32
 }
 
 bool offer_seat(Server& server, int version = 5) {
-    if (server.extras.keymap_fd < 0 && !make_keymap(server.extras)) return false;
+    if (server.extras.keymap_fd < 0 && !make_keymap(server.extras, server.offer.keymap))
+        return false;
     return wl_global_create(server.display, &wl_seat_interface, version, &server, bind_seat) !=
            nullptr;
 }
@@ -513,6 +543,8 @@ void run_command(Server& server, const std::string& command) {
         send_frames(server);
     } else if (command == "release previous") {
         extras.release_previous = true;
+    } else if (command == "keep buffers") {
+        extras.keep_buffers = true;
     } else if (command == "seat") {
         if (!offer_seat(server)) {
             record_line(server, "failed " + command);
@@ -618,7 +650,8 @@ int dispatch(const void* data, void* target, std::uint32_t, const wl_message* me
         committed(server, resource);
     } else if (interface == "xdg_wm_base" && request == "pong") {
         pong(server, resource, args[0].u);
-    } else if (interface == "xdg_surface" && request == "get_toplevel") {
+    } else if (interface == "xdg_surface" && request == "get_toplevel" &&
+               !server.offer.no_configure) {
         wl_resource_post_event(resource, 0, ++server.serial); // xdg_surface.configure
     }
     scaling_request(server, interface, request, args, made);
@@ -675,6 +708,14 @@ bool read_offer(int argc, char** argv, Offer& offer) {
             offer.newest = true;
         } else if (option == "twice") {
             offer.twice = true;
+        } else if (option == "no-decorations") {
+            offer.no_decorations = true;
+        } else if (auto v = value("keymap")) {
+            offer.keymap = *v;
+        } else if (option == "output-name") {
+            offer.output_name = true;
+        } else if (option == "no-configure") {
+            offer.no_configure = true;
         } else if (auto v = value("refuse")) {
             offer.refuse = *v;
         } else if (auto v = value("record")) {
@@ -732,7 +773,7 @@ int main(int argc, char** argv) {
         std::fputs("tiny_compositor: cannot offer its seat\n", stderr);
         return 1;
     }
-    if (newest) announce_output(server, 1, wl_output_interface.version);
+    if (newest || server.offer.output_name) announce_output(server, 1, wl_output_interface.version);
     if (server.offer.twice) {
         wl_global_create(server.display, &wl_compositor_interface, 3, &server,
                          bind_global<&wl_compositor_interface>);
@@ -741,8 +782,12 @@ int main(int argc, char** argv) {
         for (int seat = 0; seat < 2; ++seat)
             wl_global_create(server.display, &wl_seat_interface, 5, &server, seat_bound);
     }
-    wl_global_create(server.display, &zxdg_decoration_manager_v1_interface, 1, &server,
-                     bind_global<&zxdg_decoration_manager_v1_interface>);
+    if (server.offer.no_decorations && server.offer.leave_out != "wl_subcompositor")
+        wl_global_create(server.display, &wl_subcompositor_interface, 1, &server,
+                         bind_global<&wl_subcompositor_interface>);
+    if (!server.offer.no_decorations)
+        wl_global_create(server.display, &zxdg_decoration_manager_v1_interface, 1, &server,
+                         bind_global<&zxdg_decoration_manager_v1_interface>);
     if (!add_extras(server)) {
         std::fputs("tiny_compositor: cannot make its keymap, record or control\n", stderr);
         return 1;

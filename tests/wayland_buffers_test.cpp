@@ -1,7 +1,8 @@
 // The Wayland shell's buffers, on the tests' own compositor: a buffer the compositor has
-// not released is never written, and a new one is made rather than fail.
+// not released is never written, and a new one is made rather than fail, up to four.
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <gtest/gtest.h>
 #include <optional>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "window/window.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 // A connection to a compositor that holds every buffer until told to release it.
 class WaylandBuffers : public testing::Test {
@@ -33,49 +36,40 @@ class WaylandBuffers : public testing::Test {
 TEST_F(WaylandBuffers, ABusyBufferIsNeverTakenAndANewOneIsMade) {
     BufferPool pool;
     const std::vector<std::uint32_t> picture{1, 2, 3, 4, 5, 6, 7, 8};
-    ShmBuffer& first = free_buffer(pool, globals.shm.get(), 4, 2);
+    ShmBuffer& first = *free_buffer(pool, globals.shm.get(), 4, 2);
     fill_buffer(first, picture);
     EXPECT_EQ(std::memcmp(first.pixels.address, picture.data(), 32), 0);
     EXPECT_EQ(first.pixels.size, 4u * 4 * 2); // XRGB8888 rows of 4 words
 
-    ShmBuffer& second = free_buffer(pool, globals.shm.get(), 4, 2);
+    ShmBuffer& second = *free_buffer(pool, globals.shm.get(), 4, 2);
     EXPECT_NE(&second, &first) << "the busy buffer was taken";
     EXPECT_EQ(pool.buffers.size(), 2u);
     fill_buffer(second, picture);
 
     buffer_released(first);
-    EXPECT_EQ(&free_buffer(pool, globals.shm.get(), 4, 2), &first) << "the released one is reused";
+    EXPECT_EQ(free_buffer(pool, globals.shm.get(), 4, 2), &first) << "the released one is reused";
     EXPECT_EQ(pool.buffers.size(), 2u);
     // The compositor accepted the buffers: a round trip finds the connection whole.
     EXPECT_GE(wl_display_roundtrip(display.get()), 0);
 }
 
-struct ChangeCase {
-    const char* name;
-    std::vector<std::size_t> changed; // indices of the words that differ, in a 5 x 4 picture
-    std::optional<PixelBox> box;
-};
-
-class ChangedBox : public testing::TestWithParam<ChangeCase> {};
-
-TEST_P(ChangedBox, HoldsEveryChangedPixelAndNoMore) {
-    constexpr std::size_t width = 5, height = 4;
-    const std::vector<std::uint32_t> before(width * height, 0xFFFFFFFF);
-    std::vector<std::uint32_t> after = before;
-    for (const std::size_t i : GetParam().changed) after[i] = 0xFF000000;
-    EXPECT_EQ(changed_box(before, after, width, height), GetParam().box);
+// A compositor that keeps every buffer gets four of each size, then none: the window waits
+// for a release rather than make more.
+TEST_F(WaylandBuffers, NoMoreThanFourAreMadeOfOneSize) {
+    BufferPool pool;
+    const std::vector<std::uint32_t> picture(8, 1);
+    for (std::size_t i = 0; i < most_buffers; ++i) {
+        ShmBuffer* buffer = free_buffer(pool, globals.shm.get(), 4, 2);
+        ASSERT_TRUE(buffer) << "buffer " << i + 1;
+        fill_buffer(*buffer, picture);
+    }
+    EXPECT_EQ(most_buffers, 4u);
+    EXPECT_EQ(free_buffer(pool, globals.shm.get(), 4, 2), nullptr) << "a fifth one was made";
+    EXPECT_EQ(pool.buffers.size(), 4u);
+    buffer_released(*pool.buffers[2]);
+    EXPECT_EQ(free_buffer(pool, globals.shm.get(), 4, 2), pool.buffers[2].get());
+    EXPECT_GE(wl_display_roundtrip(display.get()), 0);
 }
-
-INSTANTIATE_TEST_SUITE_P(Pictures, ChangedBox,
-                         testing::Values(ChangeCase{"Equal", {}, std::nullopt},
-                                         ChangeCase{"FirstPixel", {0}, PixelBox{0, 0, 1, 1}},
-                                         ChangeCase{"LastPixel", {19}, PixelBox{4, 3, 1, 1}},
-                                         ChangeCase{"TwoCorners", {4, 15}, PixelBox{0, 0, 5, 4}},
-                                         ChangeCase{"MiddleRows", {6, 8, 13}, PixelBox{1, 1, 3, 2}},
-                                         ChangeCase{"OneRow", {11, 12}, PixelBox{1, 2, 2, 1}}),
-                         [](const testing::TestParamInfo<ChangeCase>& info) {
-                             return info.param.name;
-                         });
 
 // A picture equal to the one on screen is not copied and sent again, and a changed one is.
 TEST(WaylandPresentation, OnlyAChangedPictureIsSent) {
@@ -98,6 +92,38 @@ TEST(WaylandPresentation, OnlyAChangedPictureIsSent) {
     picture[1800 * 540 + 900] = 0xFF0000FF;
     show();
     EXPECT_EQ(compositor.pictures(), 2) << "the changed picture was not sent";
+}
+
+// A compositor that keeps every buffer, though its frame callbacks come: four pictures are
+// sent, and the fifth waits for a release rather than take a fifth buffer; a key ends that
+// wait with nothing sent.
+TEST(WaylandPresentation, KeptBuffersMakeTheFifthPictureWait) {
+    TinyCompositor compositor(TINY_COMPOSITOR, "serve");
+    compositor.command("seat");
+    compositor.command("keep buffers");
+    change_environment(compositor.client_environment());
+    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
+    change_environment({"WAYLAND_DISPLAY"});
+    ASSERT_EQ(window_xid(*shell), 0u) << "not the Wayland shell";
+    set_update_limit(*shell, 0.0);
+
+    std::vector<std::uint32_t> picture(1800 * 1080, 0xFFFFFFFF);
+    for (std::size_t i = 0; i < 4; ++i) {
+        picture[i] = 0xFF000000;
+        show_pixels(*shell, picture, 1800, 1080);
+    }
+    sync_window(*shell);
+    ASSERT_EQ(compositor.pictures(), 4);
+    picture[4] = 0xFF000000;
+    std::future<void> fifth =
+        std::async(std::launch::async, [&] { show_pixels(*shell, picture, 1800, 1080); });
+    compositor.command("key 30 down"); // a
+    ASSERT_EQ(fifth.wait_for(10s), std::future_status::ready) << "still waiting after the key";
+    fifth.get();
+    EXPECT_TRUE(is_key_held(*shell, 0x61));
+    sync_window(*shell);
+    EXPECT_EQ(compositor.pictures(), 4) << "a fifth buffer was made";
+    close_window(std::move(shell));
 }
 
 // Each commit damages the box in which the picture differs from the one on screen, in the
@@ -146,12 +172,12 @@ TEST(WaylandPresentation, DamagesTheChangedBoxAlone) {
 // old size is dropped once free, and one the compositor still reads is kept until then.
 TEST_F(WaylandBuffers, ANewSizeTakesBuffersOfThatSizeAndDropsTheOldOnesOnceFree) {
     BufferPool pool;
-    ShmBuffer& busy = free_buffer(pool, globals.shm.get(), 2, 1);
+    ShmBuffer& busy = *free_buffer(pool, globals.shm.get(), 2, 1);
     fill_buffer(busy, std::vector<std::uint32_t>{1, 2});
     (void)free_buffer(pool, globals.shm.get(), 2, 1); // a second one, left free
     ASSERT_EQ(pool.buffers.size(), 2u);
 
-    ShmBuffer& bigger = free_buffer(pool, globals.shm.get(), 4, 2);
+    ShmBuffer& bigger = *free_buffer(pool, globals.shm.get(), 4, 2);
     EXPECT_EQ(bigger.width, 4u);
     EXPECT_EQ(bigger.height, 2u);
     EXPECT_EQ(bigger.pixels.size, 4u * 4 * 2);
@@ -160,7 +186,7 @@ TEST_F(WaylandBuffers, ANewSizeTakesBuffersOfThatSizeAndDropsTheOldOnesOnceFree)
     fill_buffer(bigger, std::vector<std::uint32_t>(8, 7));
 
     buffer_released(busy);
-    ShmBuffer& next = free_buffer(pool, globals.shm.get(), 4, 2);
+    ShmBuffer& next = *free_buffer(pool, globals.shm.get(), 4, 2);
     EXPECT_EQ(next.width, 4u) << "a buffer of the old size was handed out";
     ASSERT_EQ(pool.buffers.size(), 2u) << "the released old one is dropped";
     EXPECT_EQ(&next, pool.buffers[1].get());

@@ -41,14 +41,16 @@ std::unique_ptr<ShmBuffer> create_buffer(wl_shm* shm, std::size_t width, std::si
 
 } // namespace
 
-ShmBuffer& free_buffer(BufferPool& pool, wl_shm* shm, std::size_t width, std::size_t height) {
+ShmBuffer* free_buffer(BufferPool& pool, wl_shm* shm, std::size_t width, std::size_t height) {
     const auto fits = [&](const auto& b) { return b->width == width && b->height == height; };
     std::erase_if(pool.buffers, [&](const auto& b) { return !b->busy && !fits(b); });
     const auto free =
         std::ranges::find_if(pool.buffers, [&](const auto& b) { return !b->busy && fits(b); });
-    if (free != pool.buffers.end()) return **free;
+    if (free != pool.buffers.end()) return free->get();
+    if (static_cast<std::size_t>(std::ranges::count_if(pool.buffers, fits)) >= most_buffers)
+        return nullptr;
     pool.buffers.push_back(create_buffer(shm, width, height));
-    return *pool.buffers.back();
+    return pool.buffers.back().get();
 }
 
 void fill_buffer(ShmBuffer& buffer, std::span<const std::uint32_t> pixels) {

@@ -8,6 +8,7 @@
 #include <wayland-client.h>
 
 #include "base/failure.h"
+#include "window/wayland/library_log.h"
 #include "window/wayland/owned.h"
 
 void connection_broke(wl_display* display) {
@@ -50,6 +51,7 @@ void dispatch_events(wl_display* display, int timeout_ms) {
     }
     if (wl_display_dispatch_pending(display) < 0) connection_broke(display);
     if (ready > 0 && (watch.revents & POLLOUT)) flush(display);
+    forget_library_line();
 }
 
 namespace {

@@ -1,5 +1,9 @@
 #include "window/wayland/keyboard.h"
 
+#include <cerrno>
+#include <cstdarg>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include "base/failure.h"
@@ -9,11 +13,31 @@ namespace {
 // wl_keyboard sends evdev codes; XKB's keycodes are 8 higher.
 constexpr std::uint32_t evdev_offset = 8;
 
+void ignore_log(xkb_context*, xkb_log_level, const char*, std::va_list) {}
+
 } // namespace
 
+std::string read_keymap(int fd, std::uint32_t size) {
+    struct stat file {};
+    if (fstat(fd, &file) != 0 || file.st_size < static_cast<off_t>(size))
+        throw Failure("the Wayland compositor's keymap is larger than its file");
+    std::string text(size, '\0');
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw Failure("cannot read the Wayland compositor's keymap");
+        got += static_cast<std::size_t>(n);
+    }
+    return text;
+}
+
 void load_keymap(Keyboard& keyboard, std::string_view text) {
-    if (!keyboard.context) keyboard.context.reset(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
-    if (!keyboard.context) throw Failure("cannot make a keyboard context");
+    if (!keyboard.context) {
+        keyboard.context.reset(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
+        if (!keyboard.context) throw Failure("cannot make a keyboard context");
+        xkb_context_set_log_fn(keyboard.context.get(), ignore_log);
+    }
     // The compositor's text may end with its NUL; the buffer form takes the length.
     while (!text.empty() && text.back() == '\0') text.remove_suffix(1);
     Owned<xkb_keymap> keymap(xkb_keymap_new_from_buffer(keyboard.context.get(), text.data(),

@@ -3,6 +3,7 @@
 // key events. A key counts by the keysym of its first level, whatever the modifiers.
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "window/key_table.h"
@@ -16,8 +17,14 @@ struct Keyboard {
     bool changed = false; // a key went down or up since the flag was last cleared
 };
 
+// The keymap text the compositor hands over: `size` bytes of the file behind `fd`. Read, not
+// mapped, so that a file shorter than it is said to be, or cut short meanwhile, cannot fault
+// the process. Throws Failure when the file holds less than `size`.
+std::string read_keymap(int fd, std::uint32_t size);
+
 // Compiles a keymap in the text format; an earlier one is replaced. Throws Failure when it
-// cannot be compiled.
+// cannot be compiled. xkbcommon's own messages are kept off standard error: the failure is
+// the one line.
 void load_keymap(Keyboard& keyboard, std::string_view text);
 
 // A key (an evdev code, as wl_keyboard sends it) pressed or released.

@@ -4,11 +4,9 @@
 #include "window/wayland/shell.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <sys/mman.h>
 #include <wayland-client.h>
 
 #include "base/failure.h"
@@ -18,6 +16,7 @@
 #include "window/wayland/events.h"
 #include "window/wayland/globals.h"
 #include "window/wayland/keyboard.h"
+#include "window/wayland/library_log.h"
 #include "window/wayland/shell_seams.h"
 #include "window/wayland/toplevel.h"
 
@@ -68,14 +67,8 @@ void keyboard_keymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_
     auto& shell = *static_cast<Shell*>(data);
     const FileDescriptor held(fd);
     if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) return;
-    void* address = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (address == MAP_FAILED) {
-        shell.listener_failure = "cannot map the compositor's keymap";
-        return;
-    }
-    const Mapping text(address, size);
     try {
-        load_keymap(shell.keyboard, {static_cast<const char*>(text.address), size});
+        load_keymap(shell.keyboard, read_keymap(fd, size));
     } catch (const Failure& failure) {
         shell.listener_failure = failure.what();
     }
@@ -183,10 +176,6 @@ std::int32_t buffer_scale_of(const WindowSize& window, std::size_t width, std::s
     return static_cast<std::int32_t>(scale);
 }
 
-// libwayland writes its own lines about protocol errors; the shell reports each fault once,
-// in its own line.
-void ignore_log(const char*, std::va_list) {}
-
 std::string compositor_name() {
     const char* socket = std::getenv("WAYLAND_SOCKET");
     if (socket && *socket) return "WAYLAND_SOCKET " + std::string(socket);
@@ -199,7 +188,7 @@ std::string compositor_name() {
 ShellPtr open_window(const char* title, unsigned long width, unsigned long height,
                      bool& close_request) {
     ShellPtr shell(new Shell);
-    wl_log_set_handler_client(ignore_log);
+    keep_library_log();
     shell->display.reset(wl_display_connect(nullptr));
     if (!shell->display)
         throw Failure("cannot connect to the Wayland compositor " + compositor_name());
@@ -214,6 +203,10 @@ ShellPtr open_window(const char* title, unsigned long width, unsigned long heigh
     scale_fractionally(*shell, width, height);
     create_toplevel(shell->toplevel, display, shell->globals, shell->surface.get(), title,
                     static_cast<int>(width), static_cast<int>(height), close_request);
+    // The compositor's first answers (the configure, the preferred scale) come before the
+    // first picture is painted; a compositor that never configures leaves the first
+    // presentation waiting, where Escape is heard.
+    round_trip(display);
     if (!shell->listener_failure.empty()) throw Failure(shell->listener_failure);
     shell->size = {width, height};
     return shell;
@@ -241,38 +234,49 @@ void show_pixels(Shell& shell, Pacing& pacing, std::span<const std::uint32_t> pi
         check_shape(shell.size, width, height);
     else
         scale = buffer_scale_of(shell.size, width, height);
-    // No commit before the compositor has taken the previous one: the output's refresh sets
-    // the pace, and a hidden window, which gets no go-ahead, costs nothing. A key event ends
-    // the wait: the call returns with nothing shown and no pacing, so that the loop sees
-    // Escape at once; the picture it then paints is a later one.
+    // No commit before the first configure, nor before the compositor has taken the previous
+    // one: the output's refresh sets the pace, and a hidden window, which gets no go-ahead,
+    // costs nothing. A key event ends the wait: the call returns with nothing shown and no
+    // pacing, so that the loop sees Escape at once; the picture it then paints is a later one.
     shell.keyboard.changed = false;
-    while (shell.frame_callback) {
+    while (!shell.toplevel.configured || shell.frame_callback) {
         dispatch(shell, -1);
         if (shell.keyboard.changed) return;
     }
-    pace(pacing);
 
     // Only what changed since the picture on screen is damaged, so that the compositor
     // redraws little when little moves (in the last phase only the figures' poses change).
     // The picture on screen is the last committed buffer, which is not written until the
     // compositor releases it; it is read before the new picture is copied, as the free
-    // buffer may be that one. A picture of another size (a new scale) is damaged whole.
+    // buffer may be that one. A picture of another size (a new scale) is damaged whole, and
+    // the buffer on screen, of the old size, may go from the pool now.
     const std::size_t words = width * height;
     std::optional<PixelBox> damage = PixelBox{0, 0, width, height};
     if (shell.on_screen && shell.on_screen->width == width && shell.on_screen->height == height)
         damage =
             changed_box({static_cast<const std::uint32_t*>(shell.on_screen->pixels.address), words},
                         pixels, width, height);
+    else
+        shell.on_screen = nullptr;
+    // A compositor that keeps every buffer gets no more than the pool's bound: the picture
+    // waits for a release as it waits for the go-ahead, and a key ends that wait the same way.
+    // A picture equal to the one on screen needs no buffer.
+    ShmBuffer* buffer = nullptr;
+    while (damage && !(buffer = free_buffer(shell.pool, shell.globals.shm.get(), width, height))) {
+        dispatch(shell, -1);
+        if (shell.keyboard.changed) return;
+    }
+    pace(pacing);
+
     wl_surface* surface = shell.surface.get();
     // A picture equal to the one on screen is not copied: the commit keeps the buffer, and
     // only asks for the next frame callback.
-    if (damage) {
+    if (buffer) {
         // The picture's own size and scale: a picture painted before the scale changed is
         // still shown whole, at the scale it was painted for.
-        ShmBuffer& buffer = free_buffer(shell.pool, shell.globals.shm.get(), width, height);
-        fill_buffer(buffer, pixels);
-        shell.on_screen = &buffer;
-        wl_surface_attach(surface, buffer.buffer.get(), 0, 0);
+        fill_buffer(*buffer, pixels);
+        shell.on_screen = buffer;
+        wl_surface_attach(surface, buffer->buffer.get(), 0, 0);
         wl_surface_set_buffer_scale(surface, scale);
         wl_surface_damage_buffer(
             surface, static_cast<std::int32_t>(damage->x), static_cast<std::int32_t>(damage->y),

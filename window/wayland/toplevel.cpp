@@ -7,6 +7,7 @@
 #include <wayland-client.h>
 
 #include "base/failure.h"
+#include "base/one_line.h"
 #include "window/wayland/events.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -64,7 +65,8 @@ void decorated_by_compositor(Toplevel& t, const Globals& globals, const char* ti
 
 // libdecor reports its errors without saying for which context; there is only ours.
 void decor_error(libdecor*, libdecor_error, const char* message) {
-    std::fprintf(stderr, "tessaline: window decorations: %s\n", message);
+    std::fprintf(stderr, "tessaline: window decorations: %s\n",
+                 one_line(message ? message : "").c_str());
     std::_Exit(1);
 }
 
@@ -124,5 +126,4 @@ void create_toplevel(Toplevel& toplevel, wl_display* display, const Globals& glo
         decorated_by_compositor(toplevel, globals, title);
     else
         decorated_by_libdecor(toplevel, display, title);
-    while (!toplevel.configured) dispatch_events(display, -1);
 }

@@ -20,8 +20,8 @@ struct Toplevel {
     bool* close_request = nullptr; // set by the close request, and outlives the toplevel
 };
 
-// Gives `surface` its role and waits for the first configure. `toplevel` must stay where it
-// is while listeners run. Throws Failure when the connection breaks meanwhile.
+// Gives `surface` its role; the first configure comes with later events, and nothing may be
+// shown before it. `toplevel` must stay where it is while listeners run.
 void create_toplevel(Toplevel& toplevel, wl_display* display, const Globals& globals,
                      wl_surface* surface, const char* title, int width, int height,
                      bool& close_request);

@@ -1,0 +1,102 @@
+// The program on a compositor that sends what no good one would: a keymap larger than its
+// file or one that does not compile, an event newer than the version bound. Whatever it sends, the
+// program stops with exactly one line of its own and status 1, never by a signal, or goes on and
+// ends on Escape.
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "tests/support/tiny_compositor.h"
+#include "tests/support/wait.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+ChildProcess start_program_on(const TinyCompositor& compositor) {
+    std::vector<std::string> environment = compositor.client_environment();
+    environment.emplace_back("DISPLAY"); // no X11 shell to fall back on
+    return start_process({TESSALINE_BINARY}, environment);
+}
+
+testing::AssertionResult shows_a_picture(const TinyCompositor& compositor, ChildProcess& program) {
+    const testing::AssertionResult shown = wait_until("a picture", 10s, [&] {
+        return compositor.pictures() >= 1 || wait_process(program, 0ms).has_value();
+    });
+    if (!shown) return shown;
+    if (program.pid < 0 || wait_process(program, 0ms).has_value())
+        return testing::AssertionFailure() << "it ended: " << read_file(program.err_path);
+    return testing::AssertionSuccess();
+}
+
+struct KeymapCase {
+    const char* name;
+    const char* kind; // the tiny compositor's keymap option
+    const char* line; // what the program says
+};
+class BadKeymap : public testing::TestWithParam<KeymapCase> {};
+
+// The keymap comes with the keyboard, once the seat is offered.
+TEST_P(BadKeymap, StopsWithOneLineOfItsOwn) {
+    TinyCompositor compositor(TINY_COMPOSITOR, "serve", "wayland-test",
+                              {std::string("keymap=") + GetParam().kind});
+    ChildProcess program = start_program_on(compositor);
+    ASSERT_TRUE(shows_a_picture(compositor, program));
+    compositor.command("seat");
+    const auto status = wait_process(program, 10s);
+    ASSERT_TRUE(status.has_value()) << "still running after the keymap";
+    EXPECT_EQ(*status, 1) << "128 and more: a signal";
+    EXPECT_EQ(read_file(program.err_path), std::string("tessaline: ") + GetParam().line + "\n");
+    EXPECT_EQ(read_file(program.out_path), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keymaps, BadKeymap,
+    testing::Values(KeymapCase{"LargerThanItsFile", "oversized",
+                               "the Wayland compositor's keymap is larger than its file"},
+                    KeymapCase{"Garbage", "garbage", "cannot compile the compositor's keymap"},
+                    KeymapCase{"Truncated", "truncated", "cannot compile the compositor's keymap"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A compositor that never configures the window, but gives it the keyboard: nothing may be
+// shown, yet Escape still ends the program.
+TEST(NeverConfigured, EscapeStillEndsIt) {
+    TinyCompositor compositor(TINY_COMPOSITOR, "serve", "wayland-test", {"no-configure"});
+    compositor.command("seat");
+    ChildProcess program = start_program_on(compositor);
+    ASSERT_TRUE(wait_until("the program to take the keyboard", 10s, [&] {
+        return read_file(compositor.runtime_dir() + "/record").find("\nkeyboard\n") !=
+                   std::string::npos ||
+               wait_process(program, 0ms).has_value();
+    }));
+    compositor.command("key 1 down"); // Escape
+    const auto status = wait_process(program, 10s);
+    compositor.command("key 1 up");
+    ASSERT_TRUE(status.has_value()) << "still running after Escape";
+    EXPECT_EQ(*status, 0) << read_file(program.err_path);
+    EXPECT_EQ(read_file(program.err_path), "");
+    EXPECT_EQ(compositor.pictures(), 0) << "a picture before the first configure";
+}
+
+bool one_line(const std::string& text) {
+    return std::ranges::count(text, '\n') == 1 && text.ends_with('\n');
+}
+
+// An event newer than the version libdecor's plugin bound its output at: libwayland finds no
+// listener for it and aborts inside the library. What libwayland said is still one line, and
+// the program's last.
+TEST(LibraryAbort, LeavesWhatTheLibrarySaidInOneLine) {
+    TinyCompositor compositor(TINY_COMPOSITOR, "serve", "wayland-test",
+                              {"no-decorations", "output-name"});
+    ChildProcess program = start_program_on(compositor);
+    const auto status = wait_process(program, 10s);
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_EQ(*status, 1) << "128 and more: a signal";
+    const std::string err = read_file(program.err_path);
+    EXPECT_TRUE(one_line(err)) << err;
+    EXPECT_TRUE(err.starts_with("tessaline: ")) << err;
+    EXPECT_NE(err.find("wl_output"), std::string::npos) << err;
+}
+
+} // namespace
