@@ -228,6 +228,27 @@ TEST_F(WindowShellTest, AResizedWindowGetsThePictureStretched) {
     XDestroyImage(image);
 }
 
+// Another client may send the window any ConfigureNotify it likes; only the server's own
+// say what size the window is, so made-up ones of no size, or a small one, change nothing.
+TEST_F(WindowShellTest, ASizeAnotherClientMakesUpChangesNothing) {
+    for (const auto& [width, height] : {std::pair{0, 0}, {3, 2}}) {
+        XEvent made_up{};
+        made_up.xconfigure.type = ConfigureNotify;
+        made_up.xconfigure.event = xid;
+        made_up.xconfigure.window = xid;
+        made_up.xconfigure.width = width;
+        made_up.xconfigure.height = height;
+        XSendEvent(client.display(), xid, False, StructureNotifyMask, &made_up);
+        client.sync();
+        present(); // handles it
+        EXPECT_EQ(window_size(*shell).width, 1800u) << width << "x" << height;
+        EXPECT_EQ(window_size(*shell).height, 1080u) << width << "x" << height;
+    }
+    present();
+    sync_window(*shell);
+    EXPECT_EQ(pixels_unlike(client.pixels(xid, 0, 0, 1800, 1080), pixels), 0u);
+}
+
 TEST_F(WindowShellTest, LightWorkIsPacedTo4msApartAndNoMore) {
     reopen_without_present();
     shrink();

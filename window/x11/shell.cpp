@@ -511,7 +511,9 @@ Handled handle_event(Shell& shell, XEvent& event) {
         set_key(shell, event.xkey, false);
         return Handled::key;
     case ConfigureNotify:
-        resize_image(shell, event.xconfigure);
+        // Only the server's own say what size the window is: another client may send any
+        // (window managers send their own to say where it lies, with the size it has).
+        if (!event.xconfigure.send_event) resize_image(shell, event.xconfigure);
         break;
     case ClientMessage:
         if (is_close_request(shell, event.xclient)) {
