@@ -21,7 +21,8 @@
 //   commit buffer=WxH|none scale=S damage=X,Y,W,H;... frame=0|1 time=SECONDS
 //
 // (damage_buffer's boxes; time on the monotonic clock), and so is each ping and pong, each
-// global a client binds ("bound INTERFACE VERSION") and each keyboard a client takes. When
+// global a client binds ("bound INTERFACE VERSION"), each keyboard a client takes and each
+// configure it acknowledges ("ack SERIAL"). When
 // TINY_COMPOSITOR_CONTROL names a FIFO, it reads commands from it, one a line, and writes "done
 // COMMAND" to the record once each is carried out:
 //
@@ -33,6 +34,7 @@
 //   key CODE down|up  a key event (an evdev code) to every keyboard of that seat
 //   output SCALE      a new output of that scale; the surface moves to it once it is bound
 //   close             the close request (xdg_toplevel.close) to every toplevel
+//   configure storm N  N configures in a row to every toplevel ("last configure SERIAL")
 //
 // Options after the mode change what it offers, for the shell's scaling and fallbacks:
 //
@@ -127,6 +129,7 @@ struct Extras {
     bool keyboards_entered = false;
     std::vector<wl_resource*> surfaces;
     std::vector<wl_resource*> toplevels;
+    std::vector<wl_resource*> desktop_surfaces; // the xdg_surface of each toplevel, in turn
     std::vector<WmBase> wm_bases;
     std::vector<std::unique_ptr<TestOutput>> outputs;
     wl_resource* surface_output = nullptr; // the output resource the surface last entered
@@ -193,6 +196,7 @@ void forget(Server& server, wl_resource* resource) {
     std::erase(server.extras.keyboards, resource);
     std::erase(server.extras.surfaces, resource);
     std::erase(server.extras.toplevels, resource);
+    std::erase(server.extras.desktop_surfaces, resource);
     std::erase_if(server.extras.wm_bases,
                   [&](const WmBase& base) { return base.resource == resource; });
     for (auto& output : server.extras.outputs) std::erase(output->resources, resource);
@@ -531,6 +535,24 @@ bool offer_seat(Server& server, int version = 5) {
            nullptr;
 }
 
+// `count` configures in a row to each toplevel, activated and not in turn, as a compositor
+// busy with its own state changes may send them.
+void configure_storm(Server& server, int count) {
+    Extras& extras = server.extras;
+    for (std::size_t t = 0; t < extras.toplevels.size(); ++t)
+        for (int i = 0; i < count; ++i) {
+            wl_array states;
+            wl_array_init(&states);
+            if (i % 2 == 0)
+                *static_cast<std::uint32_t*>(wl_array_add(&states, sizeof(std::uint32_t))) =
+                    4;                                                     // activated
+            wl_resource_post_event(extras.toplevels[t], 0, 0, 0, &states); // configure
+            wl_array_release(&states);
+            wl_resource_post_event(extras.desktop_surfaces[t], 0, ++server.serial);
+        }
+    record_line(server, "last configure " + std::to_string(server.serial));
+}
+
 void run_command(Server& server, const std::string& command) {
     Extras& extras = server.extras;
     unsigned code = 0;
@@ -556,6 +578,8 @@ void run_command(Server& server, const std::string& command) {
         announce_output(server, scale);
     } else if (command == "close") {
         for (wl_resource* toplevel : extras.toplevels) wl_resource_post_event(toplevel, 1);
+    } else if (std::sscanf(command.c_str(), "configure storm %d", &scale) == 1) {
+        configure_storm(server, scale);
     } else {
         record_line(server, "unknown " + command);
         return;
@@ -605,6 +629,7 @@ void note_request(Server& server, wl_resource* resource, const std::string& inte
         move_surface(server, made);
     } else if (interface == "xdg_surface" && request == "get_toplevel" && made) {
         extras.toplevels.push_back(made);
+        extras.desktop_surfaces.push_back(resource);
     } else if (request == "get_keyboard" && made && std::ranges::count(extras.seats, resource)) {
         keyboard_made(server, made);
     } else if (interface == "wl_surface" && request == "set_buffer_scale") {
@@ -613,6 +638,8 @@ void note_request(Server& server, wl_resource* resource, const std::string& inte
         extras.damage.push_back({args[0].i, args[1].i, args[2].i, args[3].i});
     } else if (interface == "wl_surface" && request == "frame") {
         extras.frame_requested = true;
+    } else if (interface == "xdg_surface" && request == "ack_configure") {
+        record_line(server, "ack " + std::to_string(args[0].u));
     }
 }
 

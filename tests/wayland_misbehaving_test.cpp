@@ -20,6 +20,22 @@ ChildProcess start_program_on(const TinyCompositor& compositor) {
     return start_process({TESSALINE_BINARY}, environment);
 }
 
+// Escape held through the compositor's seat until the program ends: status 0, no output.
+void hold_escape(TinyCompositor& compositor, ChildProcess& program) {
+    compositor.command("seat");
+    ASSERT_TRUE(wait_until("the program to take the keyboard", 10s, [&] {
+        return read_file(compositor.runtime_dir() + "/record").find("\nkeyboard\n") !=
+                   std::string::npos ||
+               wait_process(program, 0ms).has_value();
+    }));
+    compositor.command("key 1 down"); // Escape
+    const auto status = wait_process(program, 10s);
+    compositor.command("key 1 up");
+    ASSERT_TRUE(status.has_value()) << "still running after Escape";
+    EXPECT_EQ(*status, 0) << read_file(program.err_path);
+    EXPECT_EQ(read_file(program.err_path), "");
+}
+
 testing::AssertionResult shows_a_picture(const TinyCompositor& compositor, ChildProcess& program) {
     const testing::AssertionResult shown = wait_until("a picture", 10s, [&] {
         return compositor.pictures() >= 1 || wait_process(program, 0ms).has_value();
@@ -63,20 +79,37 @@ INSTANTIATE_TEST_SUITE_P(
 // shown, yet Escape still ends the program.
 TEST(NeverConfigured, EscapeStillEndsIt) {
     TinyCompositor compositor(TINY_COMPOSITOR, "serve", "wayland-test", {"no-configure"});
-    compositor.command("seat");
     ChildProcess program = start_program_on(compositor);
-    ASSERT_TRUE(wait_until("the program to take the keyboard", 10s, [&] {
-        return read_file(compositor.runtime_dir() + "/record").find("\nkeyboard\n") !=
-                   std::string::npos ||
-               wait_process(program, 0ms).has_value();
-    }));
-    compositor.command("key 1 down"); // Escape
-    const auto status = wait_process(program, 10s);
-    compositor.command("key 1 up");
-    ASSERT_TRUE(status.has_value()) << "still running after Escape";
-    EXPECT_EQ(*status, 0) << read_file(program.err_path);
-    EXPECT_EQ(read_file(program.err_path), "");
+    hold_escape(compositor, program);
     EXPECT_EQ(compositor.pictures(), 0) << "a picture before the first configure";
+}
+
+// A run of configures, as a compositor busy with its own changes may send: the window
+// acknowledges the last of each batch it reads, which acknowledges those before it, rather
+// than each one, and the pictures go on.
+TEST(ConfigureStorm, IsAcknowledgedByItsLastConfigure) {
+    TinyCompositor compositor(TINY_COMPOSITOR, "serve");
+    ChildProcess program = start_program_on(compositor);
+    ASSERT_TRUE(shows_a_picture(compositor, program));
+    compositor.command("configure storm 400");
+    const int before = compositor.pictures();
+    ASSERT_TRUE(wait_until("two pictures after the storm", 10s, [&] {
+        return compositor.pictures() >= before + 2 || wait_process(program, 0ms).has_value();
+    }));
+    ASSERT_FALSE(wait_process(program, 0ms).has_value()) << read_file(program.err_path);
+
+    const std::string record = read_file(compositor.runtime_dir() + "/record");
+    const std::size_t storm = record.find("last configure ");
+    ASSERT_NE(storm, std::string::npos);
+    const std::string last = record.substr(storm + 15, record.find('\n', storm) - storm - 15);
+    std::vector<std::string> acks;
+    for (std::size_t at = record.find("\nack ", storm); at != std::string::npos;
+         at = record.find("\nack ", at + 1))
+        acks.push_back(record.substr(at + 5, record.find('\n', at + 1) - at - 5));
+    ASSERT_FALSE(acks.empty()) << "the storm was not acknowledged";
+    EXPECT_EQ(acks.back(), last) << "the last configure was not the last acknowledged";
+    EXPECT_LT(acks.size(), 40u) << "one request a configure";
+    hold_escape(compositor, program);
 }
 
 bool one_line(const std::string& text) {

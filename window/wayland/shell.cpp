@@ -56,10 +56,12 @@ namespace {
 
 FractionalScaleUse fractional_scale_use = FractionalScaleUse::when_offered;
 
-// Dispatches, then throws what a listener met, since listeners cannot throw themselves.
+// Dispatches, then throws what a listener met, since listeners cannot throw themselves, and
+// acknowledges the configures that came.
 void dispatch(Shell& shell, int timeout_ms) {
     dispatch_events(shell.display.get(), timeout_ms);
     if (!shell.listener_failure.empty()) throw Failure(shell.listener_failure);
+    acknowledge_configure(shell.toplevel);
 }
 
 void keyboard_keymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd,
@@ -208,6 +210,7 @@ ShellPtr open_window(const char* title, unsigned long width, unsigned long heigh
     // presentation waiting, where Escape is heard.
     round_trip(display);
     if (!shell->listener_failure.empty()) throw Failure(shell->listener_failure);
+    acknowledge_configure(shell->toplevel);
     shell->size = {width, height};
     return shell;
 }
@@ -295,6 +298,7 @@ unsigned long window_xid(const Shell&) {
 void sync_window(Shell& shell) {
     round_trip(shell.display.get());
     if (!shell.listener_failure.empty()) throw Failure(shell.listener_failure);
+    acknowledge_configure(shell.toplevel);
 }
 
 } // namespace wayland

@@ -22,10 +22,12 @@ void note_close_request(Toplevel& t) {
     *t.close_request = true;
 }
 
-void desktop_surface_configure(void* data, xdg_surface* desktop_surface, std::uint32_t serial) {
-    // The surface stays at its fixed size whatever the configure suggests.
-    xdg_surface_ack_configure(desktop_surface, serial);
-    static_cast<Toplevel*>(data)->configured = true;
+// The surface stays at its fixed size whatever the configure suggests; it is acknowledged
+// once the dispatch that brought it is over, with any that came after it.
+void desktop_surface_configure(void* data, xdg_surface*, std::uint32_t serial) {
+    auto& t = *static_cast<Toplevel*>(data);
+    t.unacknowledged = serial;
+    t.configured = true;
 }
 const xdg_surface_listener desktop_surface_listener{.configure = desktop_surface_configure};
 
@@ -126,4 +128,10 @@ void create_toplevel(Toplevel& toplevel, wl_display* display, const Globals& glo
         decorated_by_compositor(toplevel, globals, title);
     else
         decorated_by_libdecor(toplevel, display, title);
+}
+
+void acknowledge_configure(Toplevel& toplevel) {
+    if (!toplevel.unacknowledged || !toplevel.desktop_surface) return;
+    xdg_surface_ack_configure(toplevel.desktop_surface.get(), *toplevel.unacknowledged);
+    toplevel.unacknowledged.reset();
 }

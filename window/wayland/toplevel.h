@@ -1,6 +1,8 @@
 #pragma once
 // The window's role: an xdg_toplevel of fixed size with its title and app id, decorated by
 // the compositor where it offers xdg-decoration, otherwise by libdecor's frame.
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "window/wayland/globals.h"
@@ -16,7 +18,8 @@ struct Toplevel {
     Owned<libdecor_frame> frame;
     int width = 0; // the surface's fixed size
     int height = 0;
-    bool configured = false;       // the first configure has come and been acknowledged
+    bool configured = false;                     // the first configure has come
+    std::optional<std::uint32_t> unacknowledged; // the last configure's serial, until acknowledged
     bool* close_request = nullptr; // set by the close request, and outlives the toplevel
 };
 
@@ -25,3 +28,8 @@ struct Toplevel {
 void create_toplevel(Toplevel& toplevel, wl_display* display, const Globals& globals,
                      wl_surface* surface, const char* title, int width, int height,
                      bool& close_request);
+
+// Acknowledges the last configure the compositor sent, if it is not yet: every configure
+// that came before it is acknowledged with it, so a run of them costs one request. Called
+// after each dispatch. (libdecor acknowledges its own configures as they come.)
+void acknowledge_configure(Toplevel& toplevel);
