@@ -1,12 +1,15 @@
 // The Wayland keyboard: a keymap as compositors send it, compiled by libxkbcommon, and the
 // key table kept from key, enter and leave events.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 #include <xkbcommon/xkbcommon.h>
 
 #include "base/failure.h"
+#include "tests/support/temp_dir.h"
 #include "window/wayland/keyboard.h"
 #include "window/window.h"
 
@@ -82,6 +85,21 @@ TEST(WaylandKeyboard, KeysBeforeAnyKeymapChangeNothing) {
     Keyboard keyboard;
     key_changed(keyboard, key_esc, true);
     EXPECT_EQ(keyboard.keys, KeyTable{});
+}
+
+// A keymap file that cannot be read (here a directory, which says it holds bytes) is refused,
+// never taken for a keymap.
+TEST(WaylandKeyboard, AKeymapThatCannotBeReadFails) {
+    const TempDir folder("tessaline-keymap");
+    const int fd = open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    try {
+        (void)read_keymap(fd, 1);
+        ADD_FAILURE() << "a directory was read as a keymap";
+    } catch (const Failure& failure) {
+        EXPECT_STREQ(failure.what(), "cannot read the Wayland compositor's keymap");
+    }
+    close(fd);
 }
 
 TEST(WaylandKeyboard, AKeymapThatDoesNotCompileFails) {

@@ -112,6 +112,19 @@ TEST(ConfigureStorm, IsAcknowledgedByItsLastConfigure) {
     hold_escape(compositor, program);
 }
 
+// A compositor without xdg-decoration, so that libdecor decorates the window, and without
+// the wl_subcompositor libdecor's frame needs: libdecor's refusal, as one line of ours.
+TEST(LibdecorRefusal, IsOneLineOfOurs) {
+    TinyCompositor compositor(TINY_COMPOSITOR, "serve", "wayland-test",
+                              {"no-decorations", "leave-out=wl_subcompositor"});
+    ChildProcess program = start_program_on(compositor);
+    const auto status = wait_process(program, 10s);
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_EQ(*status, 1);
+    EXPECT_EQ(read_file(program.err_path),
+              "tessaline: window decorations: Compositor is missing required globals\n");
+}
+
 bool one_line(const std::string& text) {
     return std::ranges::count(text, '\n') == 1 && text.ends_with('\n');
 }
