@@ -46,6 +46,23 @@ testing::AssertionResult shows_a_picture(const TinyCompositor& compositor, Child
     return testing::AssertionSuccess();
 }
 
+// Waits for the program to stop on its own with status 1 (128 and more: a signal), and
+// gives what it wrote on standard error.
+std::string failure_output(ChildProcess& program) {
+    const auto status = wait_process(program, 10s);
+    if (!status) {
+        ADD_FAILURE() << "still running";
+        return read_file(program.err_path);
+    }
+    EXPECT_EQ(*status, 1) << "128 and more: a signal";
+    EXPECT_EQ(read_file(program.out_path), "");
+    return read_file(program.err_path);
+}
+
+bool is_one_line(const std::string& text) {
+    return std::ranges::count(text, '\n') == 1 && text.ends_with('\n');
+}
+
 struct KeymapCase {
     const char* name;
     const char* kind; // the tiny compositor's keymap option
@@ -60,11 +77,7 @@ TEST_P(BadKeymap, StopsWithOneLineOfItsOwn) {
     ChildProcess program = start_program_on(compositor);
     ASSERT_TRUE(shows_a_picture(compositor, program));
     compositor.command("seat");
-    const auto status = wait_process(program, 10s);
-    ASSERT_TRUE(status.has_value()) << "still running after the keymap";
-    EXPECT_EQ(*status, 1) << "128 and more: a signal";
-    EXPECT_EQ(read_file(program.err_path), std::string("tessaline: ") + GetParam().line + "\n");
-    EXPECT_EQ(read_file(program.out_path), "");
+    EXPECT_EQ(failure_output(program), std::string("tessaline: ") + GetParam().line + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -118,15 +131,8 @@ TEST(LibdecorRefusal, IsOneLineOfOurs) {
     TinyCompositor compositor(TINY_COMPOSITOR, "serve", "wayland-test",
                               {"no-decorations", "leave-out=wl_subcompositor"});
     ChildProcess program = start_program_on(compositor);
-    const auto status = wait_process(program, 10s);
-    ASSERT_TRUE(status.has_value()) << "still running";
-    EXPECT_EQ(*status, 1);
-    EXPECT_EQ(read_file(program.err_path),
+    EXPECT_EQ(failure_output(program),
               "tessaline: window decorations: Compositor is missing required globals\n");
-}
-
-bool one_line(const std::string& text) {
-    return std::ranges::count(text, '\n') == 1 && text.ends_with('\n');
 }
 
 // An event newer than the version libdecor's plugin bound its output at: libwayland finds no
@@ -136,11 +142,8 @@ TEST(LibraryAbort, LeavesWhatTheLibrarySaidInOneLine) {
     TinyCompositor compositor(TINY_COMPOSITOR, "serve", "wayland-test",
                               {"no-decorations", "output-name"});
     ChildProcess program = start_program_on(compositor);
-    const auto status = wait_process(program, 10s);
-    ASSERT_TRUE(status.has_value()) << "still running";
-    EXPECT_EQ(*status, 1) << "128 and more: a signal";
-    const std::string err = read_file(program.err_path);
-    EXPECT_TRUE(one_line(err)) << err;
+    const std::string err = failure_output(program);
+    EXPECT_TRUE(is_one_line(err)) << err;
     EXPECT_TRUE(err.starts_with("tessaline: ")) << err;
     EXPECT_NE(err.find("wl_output"), std::string::npos) << err;
 }

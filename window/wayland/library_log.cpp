@@ -18,8 +18,7 @@ char line[512] = "";
 void keep_line(const char* format, std::va_list args) {
     char text[sizeof line];
     std::vsnprintf(text, sizeof text, format, args);
-    const std::string kept = "tessaline: " + one_line(text) + "\n";
-    std::snprintf(line, sizeof line, "%s", kept.c_str());
+    std::snprintf(line, sizeof line, "tessaline: %s\n", one_line(text).c_str());
 }
 
 // An abort after a line of libwayland's: that line, and the status every failure ends with.

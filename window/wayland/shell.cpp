@@ -56,12 +56,26 @@ namespace {
 
 FractionalScaleUse fractional_scale_use = FractionalScaleUse::when_offered;
 
-// Dispatches, then throws what a listener met, since listeners cannot throw themselves, and
-// acknowledges the configures that came.
-void dispatch(Shell& shell, int timeout_ms) {
-    dispatch_events(shell.display.get(), timeout_ms);
+// After every dispatch: throws what a listener met, since listeners cannot throw themselves,
+// and acknowledges the configures that came.
+void settle(Shell& shell) {
     if (!shell.listener_failure.empty()) throw Failure(shell.listener_failure);
     acknowledge_configure(shell.toplevel);
+}
+
+void dispatch(Shell& shell, int timeout_ms) {
+    dispatch_events(shell.display.get(), timeout_ms);
+    settle(shell);
+}
+
+// Dispatches until `ready` holds; false when a key event came first, which ends the wait so
+// that the loop sees the key (Escape) before it paints again.
+template <typename Ready> bool wait_for(Shell& shell, Ready ready) {
+    while (!ready()) {
+        dispatch(shell, -1);
+        if (shell.keyboard.changed) return false;
+    }
+    return true;
 }
 
 void keyboard_keymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd,
@@ -209,8 +223,7 @@ ShellPtr open_window(const char* title, unsigned long width, unsigned long heigh
     // first picture is painted; a compositor that never configures leaves the first
     // presentation waiting, where Escape is heard.
     round_trip(display);
-    if (!shell->listener_failure.empty()) throw Failure(shell->listener_failure);
-    acknowledge_configure(shell->toplevel);
+    settle(*shell);
     shell->size = {width, height};
     return shell;
 }
@@ -242,10 +255,8 @@ void show_pixels(Shell& shell, Pacing& pacing, std::span<const std::uint32_t> pi
     // costs nothing. A key event ends the wait: the call returns with nothing shown and no
     // pacing, so that the loop sees Escape at once; the picture it then paints is a later one.
     shell.keyboard.changed = false;
-    while (!shell.toplevel.configured || shell.frame_callback) {
-        dispatch(shell, -1);
-        if (shell.keyboard.changed) return;
-    }
+    if (!wait_for(shell, [&] { return shell.toplevel.configured && !shell.frame_callback; }))
+        return;
 
     // Only what changed since the picture on screen is damaged, so that the compositor
     // redraws little when little moves (in the last phase only the figures' poses change).
@@ -265,10 +276,11 @@ void show_pixels(Shell& shell, Pacing& pacing, std::span<const std::uint32_t> pi
     // waits for a release as it waits for the go-ahead, and a key ends that wait the same way.
     // A picture equal to the one on screen needs no buffer.
     ShmBuffer* buffer = nullptr;
-    while (damage && !(buffer = free_buffer(shell.pool, shell.globals.shm.get(), width, height))) {
-        dispatch(shell, -1);
-        if (shell.keyboard.changed) return;
-    }
+    if (damage && !wait_for(shell, [&] {
+            buffer = free_buffer(shell.pool, shell.globals.shm.get(), width, height);
+            return buffer != nullptr;
+        }))
+        return;
     pace(pacing);
 
     wl_surface* surface = shell.surface.get();
@@ -297,8 +309,7 @@ unsigned long window_xid(const Shell&) {
 }
 void sync_window(Shell& shell) {
     round_trip(shell.display.get());
-    if (!shell.listener_failure.empty()) throw Failure(shell.listener_failure);
-    acknowledge_configure(shell.toplevel);
+    settle(shell);
 }
 
 } // namespace wayland

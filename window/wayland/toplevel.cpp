@@ -131,7 +131,7 @@ void create_toplevel(Toplevel& toplevel, wl_display* display, const Globals& glo
 }
 
 void acknowledge_configure(Toplevel& toplevel) {
-    if (!toplevel.unacknowledged || !toplevel.desktop_surface) return;
+    if (!toplevel.unacknowledged) return; // libdecor's configures leave none
     xdg_surface_ack_configure(toplevel.desktop_surface.get(), *toplevel.unacknowledged);
     toplevel.unacknowledged.reset();
 }
