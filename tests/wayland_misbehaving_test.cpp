@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "tests/support/tiny_compositor.h"
 #include "tests/support/wait.h"
+#include "window/window.h"
 
 namespace {
 
@@ -123,6 +125,28 @@ TEST(ConfigureStorm, IsAcknowledgedByItsLastConfigure) {
     EXPECT_EQ(acks.back(), last) << "the last configure was not the last acknowledged";
     EXPECT_LT(acks.size(), 40u) << "one request a configure";
     hold_escape(compositor, program);
+}
+
+// In the window itself: what a listener met (a keymap that does not compile) is thrown by
+// the next round trip, since listeners cannot throw.
+TEST(BadKeymapInTheWindow, IsThrownByTheNextRoundTrip) {
+    TinyCompositor compositor(TINY_COMPOSITOR, "serve", "wayland-test", {"keymap=garbage"});
+    change_environment(compositor.client_environment());
+    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
+    change_environment({"WAYLAND_DISPLAY"});
+    ASSERT_EQ(window_xid(*shell), 0u) << "not the Wayland shell";
+    compositor.command("seat");
+    // Round trips bind the seat, ask for its keyboard, then bring the keymap.
+    std::string thrown;
+    EXPECT_TRUE(wait_until("a round trip to throw", 10s, [&] {
+        try {
+            sync_window(*shell);
+        } catch (const Failure& failure) {
+            thrown = failure.what();
+        }
+        return !thrown.empty();
+    }));
+    EXPECT_EQ(thrown, "cannot compile the compositor's keymap");
 }
 
 // A compositor without xdg-decoration, so that libdecor decorates the window, and without
