@@ -101,22 +101,33 @@ TEST(NeverConfigured, EscapeStillEndsIt) {
 
 // A run of configures, as a compositor busy with its own changes may send: the window
 // acknowledges the last of each batch it reads, which acknowledges those before it, rather
-// than each one, and the pictures go on.
-TEST(ConfigureStorm, IsAcknowledgedByItsLastConfigure) {
-    TinyCompositor compositor(TINY_COMPOSITOR, "serve");
+// than each one, and the pictures go on. Decorated by libdecor, an acknowledgement also
+// redraws the title bar, so there a configure is worth some milliseconds.
+class ConfigureStorm : public testing::TestWithParam<const char*> {};
+
+TEST_P(ConfigureStorm, IsAcknowledgedByItsLastConfigure) {
+    std::vector<std::string> options;
+    if (*GetParam()) options.emplace_back(GetParam());
+    TinyCompositor compositor(TINY_COMPOSITOR, "serve", "wayland-test", options);
     ChildProcess program = start_program_on(compositor);
     ASSERT_TRUE(shows_a_picture(compositor, program));
     compositor.command("configure storm 400");
+    std::string record = read_file(compositor.runtime_dir() + "/record");
+    const std::size_t storm = record.find("last configure ");
+    ASSERT_NE(storm, std::string::npos);
+    const std::string last = record.substr(storm + 15, record.find('\n', storm) - storm - 15);
+    ASSERT_TRUE(wait_until("the storm acknowledged", 10s, [&] {
+        record = read_file(compositor.runtime_dir() + "/record");
+        return record.find("\nack " + last + "\n", storm) != std::string::npos ||
+               wait_process(program, 0ms).has_value();
+    }));
     const int before = compositor.pictures();
     ASSERT_TRUE(wait_until("two pictures after the storm", 10s, [&] {
         return compositor.pictures() >= before + 2 || wait_process(program, 0ms).has_value();
     }));
     ASSERT_FALSE(wait_process(program, 0ms).has_value()) << read_file(program.err_path);
 
-    const std::string record = read_file(compositor.runtime_dir() + "/record");
-    const std::size_t storm = record.find("last configure ");
-    ASSERT_NE(storm, std::string::npos);
-    const std::string last = record.substr(storm + 15, record.find('\n', storm) - storm - 15);
+    record = read_file(compositor.runtime_dir() + "/record");
     std::vector<std::string> acks;
     for (std::size_t at = record.find("\nack ", storm); at != std::string::npos;
          at = record.find("\nack ", at + 1))
@@ -126,6 +137,11 @@ TEST(ConfigureStorm, IsAcknowledgedByItsLastConfigure) {
     EXPECT_LT(acks.size(), 40u) << "one request a configure";
     hold_escape(compositor, program);
 }
+
+INSTANTIATE_TEST_SUITE_P(Decorations, ConfigureStorm, testing::Values("", "no-decorations"),
+                         [](const auto& info) {
+                             return std::string(*info.param ? "ByLibdecor" : "ByTheCompositor");
+                         });
 
 // In the window itself: what a listener met (a keymap that does not compile) is thrown by
 // the next round trip, since listeners cannot throw.

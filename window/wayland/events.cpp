@@ -32,12 +32,18 @@ bool flush(wl_display* display) {
     connection_broke(display);
 }
 
+void dispatch_pending(wl_display* display, wl_event_queue* later) {
+    if (wl_display_dispatch_pending(display) < 0) connection_broke(display);
+    if (later && wl_display_dispatch_queue_pending(display, later) < 0) connection_broke(display);
+}
+
 } // namespace
 
-void dispatch_events(wl_display* display, int timeout_ms) {
-    // Events already read but not yet dispatched go first; reading waits until none are left.
-    while (wl_display_prepare_read(display) != 0)
-        if (wl_display_dispatch_pending(display) < 0) connection_broke(display);
+void dispatch_events(wl_display* display, int timeout_ms, wl_event_queue* later) {
+    // Events already read but not yet dispatched go first, those a round trip left on
+    // `later` too; reading waits until none are left.
+    do dispatch_pending(display, later);
+    while (wl_display_prepare_read(display) != 0);
     const bool unsent = flush(display);
     pollfd watch{wl_display_get_fd(display), static_cast<short>(POLLIN | (unsent ? POLLOUT : 0)),
                  0};
@@ -49,7 +55,7 @@ void dispatch_events(wl_display* display, int timeout_ms) {
         wl_display_cancel_read(display);
         if (ready < 0 && errno != EINTR) connection_broke(display);
     }
-    if (wl_display_dispatch_pending(display) < 0) connection_broke(display);
+    dispatch_pending(display, later);
     if (ready > 0 && (watch.revents & POLLOUT)) flush(display);
     forget_library_line();
 }
@@ -63,10 +69,10 @@ const wl_callback_listener sync_callback_listener{.done = sync_callback_done};
 
 } // namespace
 
-void round_trip(wl_display* display) {
+void round_trip(wl_display* display, wl_event_queue* later) {
     bool done = false;
     const Owned<wl_callback> callback(wl_display_sync(display));
     if (!callback) connection_broke(display);
     wl_callback_add_listener(callback.get(), &sync_callback_listener, &done);
-    while (!done) dispatch_events(display, -1);
+    while (!done) dispatch_events(display, -1, later);
 }

@@ -24,6 +24,9 @@ void WaylandRelease::operator()(wl_compositor* p) const noexcept {
 void WaylandRelease::operator()(wl_display* p) const noexcept {
     wl_display_disconnect(p);
 }
+void WaylandRelease::operator()(wl_event_queue* p) const noexcept {
+    wl_event_queue_destroy(p);
+}
 void WaylandRelease::operator()(wl_keyboard* p) const noexcept {
     // The release request exists from version 3; before it the proxy goes alone.
     if (wl_keyboard_get_version(p) >= WL_KEYBOARD_RELEASE_SINCE_VERSION)

@@ -9,6 +9,7 @@ struct wl_buffer;
 struct wl_callback;
 struct wl_compositor;
 struct wl_display;
+struct wl_event_queue;
 struct wl_keyboard;
 struct wl_output;
 struct wl_registry;
@@ -36,6 +37,7 @@ struct WaylandRelease {
     void operator()(wl_callback* p) const noexcept;
     void operator()(wl_compositor* p) const noexcept;
     void operator()(wl_display* p) const noexcept;
+    void operator()(wl_event_queue* p) const noexcept;
     void operator()(wl_keyboard* p) const noexcept;
     void operator()(wl_output* p) const noexcept;
     void operator()(wl_registry* p) const noexcept;

@@ -64,7 +64,7 @@ void settle(Shell& shell) {
 }
 
 void dispatch(Shell& shell, int timeout_ms) {
-    dispatch_events(shell.display.get(), timeout_ms);
+    dispatch_events(shell.display.get(), timeout_ms, shell.toplevel.configures.get());
     settle(shell);
 }
 
@@ -222,7 +222,7 @@ ShellPtr open_window(const char* title, unsigned long width, unsigned long heigh
     // The compositor's first answers (the configure, the preferred scale) come before the
     // first picture is painted; a compositor that never configures leaves the first
     // presentation waiting, where Escape is heard.
-    round_trip(display);
+    round_trip(display, shell->toplevel.configures.get());
     settle(*shell);
     shell->size = {width, height};
     return shell;
@@ -308,7 +308,7 @@ unsigned long window_xid(const Shell&) {
     return 0;
 }
 void sync_window(Shell& shell) {
-    round_trip(shell.display.get());
+    round_trip(shell.display.get(), shell.toplevel.configures.get());
     settle(shell);
 }
 

@@ -72,8 +72,27 @@ void decor_error(libdecor*, libdecor_error, const char* message) {
     std::_Exit(1);
 }
 
+// True when another of the window's events was read and waits on its queue. xdg_toplevel's
+// events are its configure, which comes before the xdg_surface configure that acknowledges
+// this one with it, and close, which this window ignores: a configure followed by a close
+// alone waits for the next configure to be acknowledged.
+bool configure_waits(const Toplevel& t) {
+    if (wl_display_prepare_read_queue(t.display, t.configures.get()) != 0) return true;
+    wl_display_cancel_read(t.display);
+    return false;
+}
+
 void frame_configure(libdecor_frame* frame, libdecor_configuration* configuration, void* data) {
     auto& t = *static_cast<Toplevel*>(data);
+    if (!t.configured) {
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(libdecor_frame_get_xdg_surface(frame)),
+                           t.configures.get());
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(libdecor_frame_get_xdg_toplevel(frame)),
+                           t.configures.get());
+    }
+    // libdecor acknowledges a configure only by committing it, which redraws the title bar
+    // whenever the state changes (activated or not): of a run, only the last is committed.
+    if (configure_waits(t)) return;
     // The content stays at its fixed size whatever the configuration suggests.
     const std::unique_ptr<libdecor_state, void (*)(libdecor_state*)> state(
         libdecor_state_new(t.width, t.height), libdecor_state_free);
@@ -101,6 +120,9 @@ libdecor_frame_interface frame_interface{
 #pragma GCC diagnostic pop
 
 void decorated_by_libdecor(Toplevel& t, wl_display* display, const char* title) {
+    t.display = display;
+    t.configures.reset(wl_display_create_queue(display));
+    if (!t.configures) throw Failure("cannot make an event queue for the window");
     t.decor.reset(libdecor_new(display, &decor_interface));
     if (!t.decor) throw Failure("cannot start libdecor for the window's decorations");
     t.frame.reset(libdecor_decorate(t.decor.get(), t.surface, &frame_interface, &t));

@@ -13,7 +13,11 @@ struct Toplevel {
     Owned<xdg_surface> desktop_surface;
     Owned<xdg_toplevel> toplevel;
     Owned<zxdg_toplevel_decoration_v1> decoration;
-    // Decorated by libdecor, which holds the xdg objects itself.
+    // Decorated by libdecor, which holds the xdg objects itself. From the first configure
+    // on, their events go to a queue of their own, dispatched after the others of each read
+    // (keys first), so that a configure can see whether another is waiting behind it.
+    wl_display* display = nullptr;
+    Owned<wl_event_queue> configures;
     Owned<libdecor> decor;
     Owned<libdecor_frame> frame;
     int width = 0; // the surface's fixed size
