@@ -3,6 +3,7 @@
 // program stops with exactly one line of its own and status 1, never by a signal, or goes on and
 // ends on Escape.
 #include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -16,10 +17,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
-ChildProcess start_program_on(const TinyCompositor& compositor) {
+ChildProcess start_program_on(const TinyCompositor& compositor,
+                              const std::vector<std::string>& more = {}) {
     std::vector<std::string> environment = compositor.client_environment();
     environment.emplace_back("DISPLAY"); // no X11 shell to fall back on
+    environment.insert(environment.end(), more.begin(), more.end());
     return start_process({TESSALINE_BINARY}, environment);
+}
+
+// libdecor's frame leaves Pango's caches for the process, which the sanitized build's leak
+// rule (tests/sanitizer/lsan.supp) recognises only in whole stacks.
+std::string whole_stacks() {
+    const char* options = std::getenv("ASAN_OPTIONS");
+    return std::string("ASAN_OPTIONS=") + (options ? options : "") + ":fast_unwind_on_malloc=0";
 }
 
 // Escape held through the compositor's seat until the program ends: status 0, no output.
@@ -109,7 +119,7 @@ TEST_P(ConfigureStorm, IsAcknowledgedByItsLastConfigure) {
     std::vector<std::string> options;
     if (*GetParam()) options.emplace_back(GetParam());
     TinyCompositor compositor(TINY_COMPOSITOR, "serve", "wayland-test", options);
-    ChildProcess program = start_program_on(compositor);
+    ChildProcess program = start_program_on(compositor, {whole_stacks()});
     ASSERT_TRUE(shows_a_picture(compositor, program));
     compositor.command("configure storm 400");
     std::string record = read_file(compositor.runtime_dir() + "/record");
