@@ -70,7 +70,8 @@ bench: TESTING = ON
 bench: BENCH = ON
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target tessaline_bench tessaline_frame_rate \
-	  tessaline_x11_refresh_figures tessaline_wayland_figures tessaline_kwin_figures tessaline-frame
+	  tessaline_x11_refresh_figures tessaline_wayland_figures tessaline_kwin_figures \
+	  tessaline_mutter_figures tessaline-frame
 	@$(X11_SESSION) $(BUILD)/bench/tessaline_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true \
 	  --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json >/dev/null
 	@python3 scripts/bench-table $(BUILD)/bench.json
@@ -78,6 +79,7 @@ bench: configure
 	@$(X11_SESSION) $(BUILD)/bench/tessaline_x11_refresh_figures
 	@$(BUILD)/bench/tessaline_wayland_figures
 	@$(BUILD)/bench/tessaline_kwin_figures
+	@$(BUILD)/bench/tessaline_mutter_figures
 	@python3 scripts/bench-export $(BUILD)/tessaline-frame --rounds 1
 
 # The programs, the desktop entry with its icon and metadata, and the man pages under PREFIX.
