@@ -1,6 +1,7 @@
 // The Wayland keyboard: a keymap as compositors send it, compiled by libxkbcommon, and the
 // key table kept from key, enter and leave events.
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -99,6 +100,20 @@ TEST(WaylandKeyboard, AKeymapThatCannotBeReadFails) {
     } catch (const Failure& failure) {
         EXPECT_STREQ(failure.what(), "cannot read the Wayland compositor's keymap");
     }
+    close(fd);
+}
+
+// What a compositor's file holds is read whole, whatever its size: a single byte too, and
+// less than the file holds when that is all the compositor says is there.
+TEST(WaylandKeyboard, AKeymapIsReadToTheSizeStated) {
+    const TempDir folder("tessaline-keymap");
+    const std::string path = (folder.path() / "keymap").string();
+    const std::string text = "xkb_keymap { };";
+    { std::ofstream(path) << text; }
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    for (const std::uint32_t size : {1u, 5u, static_cast<std::uint32_t>(text.size())})
+        EXPECT_EQ(read_keymap(fd, size), text.substr(0, size)) << size << " bytes";
     close(fd);
 }
 
