@@ -15,7 +15,6 @@ bool run_frame_iteration(AppWindow& window, CanvasPtr& canvas, WindowSize size,
     if (is_key_held(window, keysym_escape)) return false;
     // The window moved to an output of another scale: the picture is painted at that one.
     fit_canvas_to_window(window, canvas, size);
-    clear_canvas(*canvas, Rgba{255, 255, 255, 255});
     // Nothing painted (the first millisecond): retry at once, without pacing or events.
     if (now ? paint_frame_at(timeline, *canvas, *now) : paint_frame(timeline, *canvas))
         show_pixels(window, canvas_pixels(*canvas), static_cast<std::size_t>(canvas_width(*canvas)),

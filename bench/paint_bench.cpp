@@ -2,7 +2,7 @@
 // canvas once (canvas_bench.cpp). Whole frames at larger scales: compare with scale 1.
 #include <benchmark/benchmark.h>
 
-#include "app/scene_timeline.h"
+#include "paint/scene.h"
 
 namespace {
 
@@ -43,8 +43,7 @@ void paint_frame_at_scale(benchmark::State& state) {
     const auto scale = static_cast<std::int32_t>(state.range(1));
     CanvasPtr canvas = create_canvas(1800, 1080, {scale, 1});
     for (auto _ : state) {
-        clear_canvas(*canvas, Rgba{255, 255, 255, 255});
-        paint_scene(*canvas, elapsed_ms);
+        paint_picture(*canvas, elapsed_ms);
         benchmark::DoNotOptimize(canvas_pixels(*canvas).data());
     }
 }
@@ -62,8 +61,7 @@ void paint_frame_at_fraction(benchmark::State& state) {
     const auto numerator = static_cast<std::int32_t>(state.range(1));
     CanvasPtr canvas = create_canvas(1800, 1080, {numerator, 120});
     for (auto _ : state) {
-        clear_canvas(*canvas, Rgba{255, 255, 255, 255});
-        paint_scene(*canvas, elapsed_ms);
+        paint_picture(*canvas, elapsed_ms);
         benchmark::DoNotOptimize(canvas_pixels(*canvas).data());
     }
 }

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/scene_timeline.h"
+#include "paint/scene.h"
 #include "tests/support/xvfb.h"
 #include "window/window.h"
 #include "window/x11/shared_image.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/scene_timeline.h"
 #include "paint/chevrons.h"
 #include "paint/cover.h"
+#include "paint/scene.h"
 #include "paint/star_chevron.h"
 #include "paint/walker.h"
 #include "tests/support/pixels.h"
@@ -237,8 +237,7 @@ TEST_P(PaintOnlyWhatShows, FramesEqualFramesPaintedInFull) {
     CanvasPtr skipped = create_canvas(1800, 1080, scale), full = create_canvas(1800, 1080, scale);
     const int width = canvas_width(*full);
     for (const int ms : times) {
-        clear_canvas(*skipped, white);
-        paint_scene(*skipped, static_cast<float>(ms));
+        paint_picture(*skipped, static_cast<float>(ms));
         clear_canvas(*full, white);
         paint_without_skipping(*full, static_cast<float>(ms));
         const auto a = canvas_pixels(*skipped), b = canvas_pixels(*full);

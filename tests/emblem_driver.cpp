@@ -2,15 +2,15 @@
 // Failure as the program does, in one line with exit status 1. Nothing is printed on success.
 //
 //   emblem_driver glyph SCROLL [PNG]      draw_emblem_glyph over blue
-//   emblem_driver scene ELAPSED_MS [PNG]  paint_scene over white
+//   emblem_driver scene ELAPSED_MS [PNG]  paint_picture
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
 
-#include "app/scene_timeline.h"
 #include "export/png.h"
 #include "paint/emblem.h"
+#include "paint/scene.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {
@@ -25,8 +25,7 @@ int main(int argc, char** argv) {
             clear_canvas(*canvas, Rgba{0x00, 0x00, 0xFF, 255});
             draw_emblem_glyph(*canvas, value);
         } else {
-            clear_canvas(*canvas, Rgba{0xFF, 0xFF, 0xFF, 255});
-            paint_scene(*canvas, value);
+            paint_picture(*canvas, value);
         }
         if (argc > 3) write_png(*canvas, argv[3]);
         return 0;

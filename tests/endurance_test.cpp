@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/frame_loop.h"
+#include "paint/scene.h"
 #include "tests/support/scene.h"
 #include "tests/support/tiny_compositor.h"
 #include "tests/support/xclient.h"

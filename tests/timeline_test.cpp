@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/scene_timeline.h"
+#include "paint/scene.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/scene_timeline.h"
 #include "base/failure.h"
 #include "export/png.h"
 #include "export/webp.h"
 #include "export/whole_file.h"
+#include "paint/scene.h"
 #include "tools/frame_jobs.h"
 #include "tools/frame_memory.h"
 
@@ -171,9 +171,8 @@ FrameRenderer make_frame_renderer(PictureSize size) {
 
 const Canvas& render_picture(FrameRenderer& renderer, std::uint64_t elapsed_ms) {
     Canvas& full = *renderer.full;
-    clear_canvas(full, {255, 255, 255, 255});
     // Whole milliseconds become the nearest 32-bit float, as the timeline makes them.
-    paint_scene(full, static_cast<float>(elapsed_ms));
+    paint_picture(full, static_cast<float>(elapsed_ms));
     if (!renderer.small) return full;
     shrink_canvas_into(full, *renderer.small);
     return *renderer.small;

@@ -7,6 +7,7 @@
 #include "app/frame_loop.h"
 #include "app/scene_timeline.h"
 #include "base/clock.h"
+#include "paint/scene.h"
 #include "tests/support/pixels.h"
 #include "tests/support/wait.h"
 
@@ -14,8 +15,7 @@
 // at a scale, 1800 x scale by 1080 x scale pixels.
 inline CanvasPtr scene_at(float elapsed_ms, CanvasScale scale = {}) {
     CanvasPtr canvas = create_canvas(1800, 1080, scale);
-    clear_canvas(*canvas, white);
-    paint_scene(*canvas, elapsed_ms);
+    paint_picture(*canvas, elapsed_ms);
     return canvas;
 }
 
