@@ -18,8 +18,6 @@ int report_io_error(Display*) {
 }
 
 int report_protocol_error(Display* display, XErrorEvent* error) {
-    // A Present request refused: the shell goes back to putting pictures into the window.
-    if (note_present_error(*error)) return 0;
     char text[128] = "";
     XGetErrorText(display, error->error_code, text, sizeof text);
     std::fprintf(stderr, "tessaline: X error %s in request %d.%d\n", text, error->request_code,

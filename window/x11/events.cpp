@@ -65,7 +65,7 @@ Handled handle_event(Shell& shell, XEvent& event) {
     case DestroyNotify:
         shell.destroyed = true;
         // Nothing is reported of a window that is gone, its presentations' completions too.
-        if (shell.present) shell.present->pending = false;
+        if (shell.present) window_gone(*shell.present);
         break;
     case VisibilityNotify:
         shell.obscured = event.xvisibility.state == VisibilityFullyObscured;
@@ -73,7 +73,7 @@ Handled handle_event(Shell& shell, XEvent& event) {
     case Expose:
         shell.obscured = false; // some of it is on the screen
         // What was drawn there is lost: the next presentation updates the whole window.
-        if (shell.present) shell.present->whole = true;
+        if (shell.present) update_whole_window(*shell.present);
         break;
     case PropertyNotify:
         if (event.xproperty.atom == shell.atoms[wm_state]) read_wm_state(shell);
@@ -127,7 +127,7 @@ bool wait_until_presentable(Shell& shell) {
     bool was_unseen = false;
     while (!may_present(shell)) {
         was_unseen |= !can_be_seen(shell);
-        if (was_unseen && shell.present) shell.present->whole = true;
+        if (was_unseen && shell.present) update_whole_window(*shell.present);
         XEvent event;
         XNextEvent(shell.display.get(), &event);
         if (handle_event(shell, event) == Handled::key) return false;

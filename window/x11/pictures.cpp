@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/failure.h"
+#include "window/x11/error_trap.h"
 #include "window/x11/events.h"
 
 namespace x11 {
@@ -42,12 +43,13 @@ XImage& ximage_of(Shell& shell) {
 
 void choose_presentation(Shell& shell) {
     if (present_use == PresentUse::never) return;
+    // The target's requests are all Present's, whose opcode is known only once it answers.
+    ErrorTrap trap(shell.display.get());
     shell.present =
         create_present_target(shell.display.get(), shell.window, shell.visual, shell.depth,
                               shared_memory_use == SharedMemoryUse::when_offered);
-    if (shell.present) shell.present->asks_amiss = present_use == PresentUse::refused;
-    XSync(shell.display.get(), False);
-    if (present_refused()) shell.present.reset();
+    if (shell.present && present_use == PresentUse::refused) ask_present_amiss(*shell.present);
+    if (error_caught(trap)) shell.present.reset();
 }
 
 void put_image(Shell& shell, Drawable drawable) {
@@ -79,11 +81,14 @@ void present_picture(Shell& shell, std::span<const std::uint32_t> pixels, std::s
         fill_window_image(ximage_of(shell), shell.format, pixels, width, height);
         put_image(shell, slot.pixmap);
     }
-    present_slot(*shell.present, slot, update);
-    // Any refusal has been reported once the server has answered.
-    XSync(shell.display.get(), False);
-    if (present_refused()) {
-        shell.present.reset();
+    bool refused = false;
+    {
+        ErrorTrap trap(shell.display.get(), shell.present->opcode);
+        present_slot(*shell.present, slot, update);
+        refused = error_caught(trap);
+        if (refused) shell.present.reset(); // what it frees is Present's too
+    }
+    if (refused) {
         create_image(shell, shell.size.width, shell.size.height);
         fill_window_image(ximage_of(shell), shell.format, pixels, width, height);
         put_image(shell, shell.window);

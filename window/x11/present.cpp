@@ -10,11 +10,6 @@
 
 namespace {
 
-// The opcode whose errors are a refusal, and whether one came; set and read on the one
-// thread that talks to the server.
-int refusable_opcode = 0;
-bool refused = false;
-
 void free_pixmaps(PresentTarget& target) {
     for (PresentSlot& slot : target.slots) {
         if (slot.pixmap) XFreePixmap(target.display, slot.pixmap);
@@ -55,8 +50,6 @@ PresentTargetPtr create_present_target(Display* display, ::Window window, Visual
     target->depth = depth;
     target->may_share_memory = may_share_memory;
     target->opcode = opcode;
-    refusable_opcode = opcode;
-    refused = false;
     target->event_context =
         XPresentSelectInput(display, window, PresentCompleteNotifyMask | PresentIdleNotifyMask);
     return target;
@@ -165,12 +158,14 @@ bool take_present_event(PresentTarget& target, XEvent& event) {
     return true;
 }
 
-bool note_present_error(const XErrorEvent& error) {
-    if (!refusable_opcode || error.request_code != refusable_opcode) return false;
-    refused = true;
-    return true;
+void ask_present_amiss(PresentTarget& target) {
+    target.asks_amiss = true;
 }
 
-bool present_refused() {
-    return refused;
+void update_whole_window(PresentTarget& target) {
+    target.whole = true;
+}
+
+void window_gone(PresentTarget& target) {
+    target.pending = false;
 }

@@ -2,7 +2,8 @@
 // Pictures shown at the display's refresh through the Present extension: each picture goes
 // into one of two server-side pixmaps of the window's size, which the server copies (or
 // flips) into the window whole at a vertical blank, and says when it has. Seen only by the
-// window shell and its tests.
+// window shell and its tests. The server's refusal of a Present request (its opcode's X
+// error, caught by an ErrorTrap) is the shell's to handle.
 #include <X11/Xlib.h>
 #include <array>
 #include <cstdint>
@@ -83,8 +84,11 @@ bool is_completion(const PresentTarget& target, const XEvent& event);
 // Takes in one of the target's events; true when it was one of Present's.
 bool take_present_event(PresentTarget& target, XEvent& event);
 
-// Called from the shell's error handler: true (and remembered) when the error is one of
-// Present's requests, which the shell then takes as a refusal rather than a fault.
-bool note_present_error(const XErrorEvent& error);
-// Whether the server refused a Present request since the last target was made.
-bool present_refused();
+// Tests only: each presentation from now on names a CRTC that is none, which the server
+// refuses.
+void ask_present_amiss(PresentTarget& target);
+// The next presentation updates the whole window: what was drawn there is lost, or may be
+// another picture's.
+void update_whole_window(PresentTarget& target);
+// The window is gone, and so is any report of its presentations.
+void window_gone(PresentTarget& target);

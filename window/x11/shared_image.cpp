@@ -4,29 +4,17 @@
 #include <sys/shm.h>
 #include <sys/socket.h>
 
+#include "window/x11/error_trap.h"
 #include "window/x11/window_image.h"
 
 namespace {
 
-// Set by the error handler that stands in for the shell's while the server is asked to attach.
-bool attach_refused = false;
-
-int note_refusal(Display*, XErrorEvent*) {
-    attach_refused = true;
-    return 0;
-}
-
-// Makes a request of the server whose X error means a refusal, not a fault of the program:
-// the shell's own handler (which ends the program) is set aside meanwhile. True when sent
-// and not refused.
+// Makes a request of the server whose X error means a refusal, not a fault of the program.
+// True when sent and not refused.
 template <typename Request> bool ask(Display* display, Request request) {
-    XSync(display, False); // errors of earlier requests still go to the shell's handler
-    attach_refused = false;
-    const auto previous = XSetErrorHandler(note_refusal);
+    ErrorTrap trap(display);
     const bool sent = request();
-    XSync(display, False);
-    XSetErrorHandler(previous);
-    return sent && !attach_refused;
+    return !error_caught(trap) && sent;
 }
 
 bool attach(Display* display, XShmSegmentInfo& segment) {
