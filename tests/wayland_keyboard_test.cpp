@@ -47,7 +47,7 @@ TEST(WaylandKeyboard, EscapeIsHeldFromItsPressToItsRelease) {
     EXPECT_FALSE(key_held(keyboard.keys, keysym_escape));
     key_changed(keyboard, key_esc, true);
     EXPECT_TRUE(key_held(keyboard.keys, keysym_escape));
-    EXPECT_TRUE(keyboard.changed);
+    EXPECT_TRUE(keyboard.keys.changed);
     key_changed(keyboard, key_esc, false);
     EXPECT_FALSE(key_held(keyboard.keys, keysym_escape));
 }
@@ -64,10 +64,10 @@ TEST(WaylandKeyboard, LeavingReleasesEveryKey) {
     Keyboard keyboard = us_keyboard();
     key_changed(keyboard, key_esc, true);
     key_changed(keyboard, key_a, true);
-    keyboard.changed = false;
+    keyboard.keys.changed = false;
     keyboard_left(keyboard);
-    EXPECT_EQ(keyboard.keys, KeyTable{});
-    EXPECT_TRUE(keyboard.changed);
+    EXPECT_EQ(keyboard.keys.held, KeyTable{});
+    EXPECT_TRUE(keyboard.keys.changed);
 }
 
 TEST(WaylandKeyboard, AKeyCountsByItsFirstLevelWhateverTheModifiers) {
@@ -85,7 +85,7 @@ TEST(WaylandKeyboard, AKeyCountsByItsFirstLevelWhateverTheModifiers) {
 TEST(WaylandKeyboard, KeysBeforeAnyKeymapChangeNothing) {
     Keyboard keyboard;
     key_changed(keyboard, key_esc, true);
-    EXPECT_EQ(keyboard.keys, KeyTable{});
+    EXPECT_EQ(keyboard.keys.held, KeyTable{});
 }
 
 // A keymap file that cannot be read (here a directory, which says it holds bytes) is refused,

@@ -24,3 +24,20 @@ inline bool key_held(const KeyTable& keys, unsigned long keysym) {
     const int slot = key_slot(keysym);
     return slot >= 0 && keys[static_cast<std::size_t>(slot)];
 }
+
+// A shell's keys: what its key events leave held, and whether a key event came since
+// `changed` was last cleared. Either shell's waits end on `changed`, so that the loop sees
+// the key (Escape) before it paints again.
+struct Keys {
+    KeyTable held{};
+    bool changed = false;
+};
+
+inline void set_key(Keys& keys, unsigned long keysym, bool held) {
+    set_key(keys.held, keysym, held);
+    keys.changed = true;
+}
+
+inline bool key_held(const Keys& keys, unsigned long keysym) {
+    return key_held(keys.held, keysym);
+}

@@ -58,7 +58,7 @@ void key_changed(Keyboard& keyboard, std::uint32_t key, bool pressed) {
     const int count =
         xkb_keymap_key_get_syms_by_level(keyboard.keymap.get(), code, layout, 0, &syms);
     for (int i = 0; i < count; ++i) set_key(keyboard.keys, syms[i], pressed);
-    keyboard.changed = true;
+    keyboard.keys.changed = true; // a key without keysyms is a key event too
 }
 
 void keyboard_entered(Keyboard& keyboard, std::span<const std::uint32_t> keys) {
@@ -66,8 +66,8 @@ void keyboard_entered(Keyboard& keyboard, std::span<const std::uint32_t> keys) {
 }
 
 void keyboard_left(Keyboard& keyboard) {
-    keyboard.keys = {};
-    keyboard.changed = true;
+    keyboard.keys.held = {};
+    keyboard.keys.changed = true;
 }
 
 void modifiers_changed(Keyboard& keyboard, std::uint32_t depressed, std::uint32_t latched,

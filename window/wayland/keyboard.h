@@ -13,8 +13,7 @@ struct Keyboard {
     Owned<xkb_context> context;
     Owned<xkb_keymap> keymap;
     Owned<xkb_state> state;
-    KeyTable keys{};
-    bool changed = false; // a key went down or up since the flag was last cleared
+    Keys keys;
 };
 
 // The keymap text the compositor hands over: `size` bytes of the file behind `fd`. Read, not

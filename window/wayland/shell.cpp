@@ -73,7 +73,7 @@ void dispatch(Shell& shell, int timeout_ms) {
 template <typename Ready> bool wait_for(Shell& shell, Ready ready) {
     while (!ready()) {
         dispatch(shell, -1);
-        if (shell.keyboard.changed) return false;
+        if (shell.keyboard.keys.changed) return false;
     }
     return true;
 }
@@ -254,7 +254,7 @@ void show_pixels(Shell& shell, Pacing& pacing, std::span<const std::uint32_t> pi
     // one: the output's refresh sets the pace, and a hidden window, which gets no go-ahead,
     // costs nothing. A key event ends the wait: the call returns with nothing shown and no
     // pacing, so that the loop sees Escape at once; the picture it then paints is a later one.
-    shell.keyboard.changed = false;
+    shell.keyboard.keys.changed = false;
     if (!wait_for(shell, [&] { return shell.toplevel.configured && !shell.frame_callback; }))
         return;
 

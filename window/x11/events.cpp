@@ -27,24 +27,22 @@ bool completes_put(const Shell& shell, const XEvent& event) {
     return shared && is_completion_of(**shared, event);
 }
 
-// What an event was, where a wait needs to know.
-enum class Handled { other, key, close_request };
-
-Handled handle_event(Shell& shell, XEvent& event) {
+// Handles one event; true when it was the close request.
+bool handle_event(Shell& shell, XEvent& event) {
     // No event has type 0, the completion type before a segment is attached.
     if (event.type == shell.completion_type) {
         if (completes_put(shell, event)) shell.put_pending = false;
-        return Handled::other;
+        return false;
     }
-    if (shell.present && take_present_event(*shell.present, event)) return Handled::other;
-    if (event.type == GenericEvent || event.xany.window != shell.window) return Handled::other;
+    if (shell.present && take_present_event(*shell.present, event)) return false;
+    if (event.type == GenericEvent || event.xany.window != shell.window) return false;
     switch (event.type) {
     case KeyPress:
         key_changed(shell, event.xkey, true);
-        return Handled::key;
+        break;
     case KeyRelease:
         key_changed(shell, event.xkey, false);
-        return Handled::key;
+        break;
     case ConfigureNotify:
         // Only the server's own say what size the window is: another client may send any
         // (window managers send their own to say where it lies, with the size it has).
@@ -53,7 +51,7 @@ Handled handle_event(Shell& shell, XEvent& event) {
     case ClientMessage:
         if (is_close_request(shell, event.xclient)) {
             *shell.close_request = true;
-            return Handled::close_request;
+            return true;
         }
         break;
     case MapNotify:
@@ -82,7 +80,7 @@ Handled handle_event(Shell& shell, XEvent& event) {
     default:
         break; // buttons and the rest: nothing the program reads
     }
-    return Handled::other;
+    return false;
 }
 
 // A destroyed window never can, but waiting for it would wait for ever: the program goes on
@@ -106,7 +104,7 @@ void handle_events(Shell& shell) {
     for (int pending = XPending(d); pending > 0; --pending) {
         XEvent event;
         XNextEvent(d, &event);
-        if (handle_event(shell, event) == Handled::close_request) return;
+        if (handle_event(shell, event)) return;
     }
 }
 
@@ -125,12 +123,14 @@ void take_exposures(Shell& shell) {
 // that time). A lost connection ends the program here as anywhere, through Xlib's handler.
 bool wait_until_presentable(Shell& shell) {
     bool was_unseen = false;
+    shell.keys.changed = false;
     while (!may_present(shell)) {
         was_unseen |= !can_be_seen(shell);
         if (was_unseen && shell.present) update_whole_window(*shell.present);
         XEvent event;
         XNextEvent(shell.display.get(), &event);
-        if (handle_event(shell, event) == Handled::key) return false;
+        handle_event(shell, event);
+        if (shell.keys.changed) return false;
     }
     return !was_unseen;
 }

@@ -59,7 +59,7 @@ struct Shell {
     bool put_pending = false; // the server has not yet said it finished reading the segment
     int completion_type = 0;  // that event's type, once a segment has been attached
     WindowSize size{};
-    KeyTable keys{};
+    Keys keys;
     bool* close_request = nullptr; // the window's, which outlives the shell
     // What the window's events and properties say of whether it can be seen.
     bool mapped = true; // asked for at opening; the window manager may still hold it back
