@@ -1,8 +1,7 @@
 #include "app/frame_loop.h"
 
 void fit_canvas_to_window(const AppWindow& window, CanvasPtr& canvas, WindowSize size) {
-    const WindowScale chosen = window_scale(window);
-    const CanvasScale scale{chosen.numerator, chosen.denominator};
+    const Scale scale = window_scale(window);
     if (canvas && canvas_scale(*canvas) == scale) return;
     canvas.reset(); // never two whole canvases at once
     canvas = create_canvas(static_cast<std::int32_t>(size.width),

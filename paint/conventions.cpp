@@ -3,14 +3,14 @@
 #include <cmath>
 #include <numeric>
 
-std::optional<CanvasScale> picture_scale(std::int64_t width, std::int64_t height) {
+std::optional<Scale> picture_scale(std::int64_t width, std::int64_t height) {
     // The 5:3 shape, from 1800 x 1080 up to four times that.
     if (width < 1800 || width > 4 * 1800 || height < 1080 || height > 4 * 1080 ||
         width * 1080 != height * 1800)
         return std::nullopt;
     const std::int64_t common = std::gcd(width, std::int64_t{1800});
     // The height, 3/5 of the width, is whole with it.
-    return CanvasScale{static_cast<std::int32_t>(width / common),
+    return Scale{static_cast<std::int32_t>(width / common),
                        static_cast<std::int32_t>(1800 / common)};
 }
 

@@ -11,7 +11,7 @@
 // The scale at which the 1800 x 1080 picture fills exactly `width` x `height` pixels, in
 // lowest terms: any scale from 1 to 4 at which both sides are whole (2 for 3600 x 2160, 8/3
 // for 4800 x 2880). Nothing for any other size.
-std::optional<CanvasScale> picture_scale(std::int64_t width, std::int64_t height);
+std::optional<Scale> picture_scale(std::int64_t width, std::int64_t height);
 
 // Fills the path with the opaque colour (non-zero rule, opacity 1, source-over,
 // antialiased). Every flag shape is painted by exactly one such fill.

@@ -73,7 +73,7 @@ std::vector<Point> outline_points(const Path& path) {
 // True when every pixel the shape could touch lies inside the convex cover whose edges these
 // are (see `hides`). Everything is measured in the canvas's pixels: the cover's edges and the
 // shape's points are scaled to them first (exactly so at scale 1).
-bool inside_edges(const std::vector<HalfPlane>& edges, const Path& shape, CanvasScale scale) {
+bool inside_edges(const std::vector<HalfPlane>& edges, const Path& shape, Scale scale) {
     // A pixel the shape could touch meets the hull of its points, so it lies within one pixel
     // of that hull in both directions; the rest of the margin is room for the rasteriser's
     // fixed-point rounding of both outlines. Both are a matter of pixels, whatever the scale.
@@ -103,7 +103,7 @@ bool inside_edges(const std::vector<HalfPlane>& edges, const Path& shape, Canvas
 
 } // namespace
 
-bool hides(const Path& cover, const Path& shape, CanvasScale scale) {
+bool hides(const Path& cover, const Path& shape, Scale scale) {
     const auto edges = convex_edges(cover);
     return edges && inside_edges(*edges, shape, scale);
 }

@@ -11,7 +11,7 @@
 // whether or not `shape` was painted: those pixels take the cover's colour outright, and no
 // other pixel, the cover's antialiased edges among them, ever saw the shape. `cover` must be
 // a convex polygon of straight lines; for anything else the answer is false.
-bool hides(const Path& cover, const Path& shape, CanvasScale scale = {});
+bool hides(const Path& cover, const Path& shape, Scale scale = {});
 
 // fill_shapes, leaving out the shapes that `cover`, filled opaquely later, hides at the
 // canvas's scale.

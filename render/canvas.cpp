@@ -18,7 +18,7 @@ template <> void DeleteOpaque<Canvas>::operator()(Canvas* canvas) const noexcept
 namespace {
 
 // `units` canvas units in pixels, when that is a whole number that fits.
-std::optional<std::int32_t> whole_pixels(std::int32_t units, CanvasScale scale) {
+std::optional<std::int32_t> whole_pixels(std::int32_t units, Scale scale) {
     const std::int64_t scaled = std::int64_t{units} * scale.numerator;
     if (scaled % scale.denominator != 0) return std::nullopt;
     const std::int64_t pixels = scaled / scale.denominator;
@@ -28,7 +28,7 @@ std::optional<std::int32_t> whole_pixels(std::int32_t units, CanvasScale scale) 
 
 } // namespace
 
-CanvasPtr create_canvas(std::int32_t units_wide, std::int32_t units_high, CanvasScale scale) {
+CanvasPtr create_canvas(std::int32_t units_wide, std::int32_t units_high, Scale scale) {
     if (units_wide <= 0 || units_high <= 0 || scale.numerator <= 0 || scale.denominator <= 0)
         throw Failure("cannot create a canvas of that size");
     const auto pixels_wide = whole_pixels(units_wide, scale);
@@ -60,7 +60,7 @@ std::int32_t canvas_width(const Canvas& canvas) {
 std::int32_t canvas_height(const Canvas& canvas) {
     return canvas.height;
 }
-CanvasScale canvas_scale(const Canvas& canvas) {
+Scale canvas_scale(const Canvas& canvas) {
     return canvas.scale;
 }
 

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "base/opaque.h"
+#include "base/scale.h"
 #include "render/path.h"
 
 struct Rgba {
@@ -19,28 +20,15 @@ struct Canvas; // an image surface behind the adapter
 template <> void DeleteOpaque<Canvas>::operator()(Canvas* canvas) const noexcept;
 using CanvasPtr = OpaquePtr<Canvas>;
 
-// How many pixels a canvas unit spans each way: a whole-number fraction, so that a scale such
-// as 8/3 is exact.
-struct CanvasScale {
-    std::int32_t numerator = 1;
-    std::int32_t denominator = 1;
-    friend bool operator==(const CanvasScale&, const CanvasScale&) = default;
-};
-
-// Pixels per unit as one number, for measuring in pixels.
-inline double scale_factor(CanvasScale scale) {
-    return static_cast<double>(scale.numerator) / scale.denominator;
-}
-
 // A canvas `width` x `height` units large, of width x scale by height x scale pixels, both
 // whole. What is painted on it is given in units: a device scale turns them into pixels, so
 // painters never learn the scale. Every pixel 0, no clip. Throws Failure when the size is not
 // whole pixels or the canvas cannot be allocated.
-CanvasPtr create_canvas(std::int32_t width, std::int32_t height, CanvasScale scale = {});
+CanvasPtr create_canvas(std::int32_t width, std::int32_t height, Scale scale = {});
 // The canvas's size in pixels.
 std::int32_t canvas_width(const Canvas& canvas);
 std::int32_t canvas_height(const Canvas& canvas);
-CanvasScale canvas_scale(const Canvas& canvas);
+Scale canvas_scale(const Canvas& canvas);
 // Every pixel becomes the colour, with one straight fill.
 void clear_canvas(Canvas& canvas, Rgba colour);
 // width * height words, row by row from the top, each row exactly width words.

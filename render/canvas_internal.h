@@ -19,7 +19,7 @@ using CairoPtr = std::unique_ptr<cairo_t, CairoDeleter>;
 struct Canvas {
     std::int32_t width;
     std::int32_t height;
-    CanvasScale scale;
+    Scale scale;
     CairoSurfacePtr surface;
     CairoPtr cr;
     // Pixels were written directly since Cairo last drew: Cairo must hear of it (mark the

@@ -28,7 +28,7 @@ struct PlacedGlyph {
 };
 
 // A pen coordinate in canvas units, in 1/64 of the canvas's pixels.
-std::int64_t to_64ths(float units, CanvasScale scale) {
+std::int64_t to_64ths(float units, Scale scale) {
     if (!std::isfinite(units)) throw Failure("the text pen is not at a finite position");
     // Exact at scale 1; otherwise one rounding, as the canvas's device scale makes.
     const double pixels = static_cast<double>(units) * scale.numerator / scale.denominator;
@@ -167,7 +167,7 @@ void draw_text(Canvas& canvas, FontFace& font, float pixels_per_em, std::string_
                Point pen, Rgba colour) {
     // The glyph is rendered at the canvas's own pixels, its size and pen scaled alike, so
     // that it is as sharp as the paths around it. Points at 72 dpi are pixels.
-    const CanvasScale scale = canvas_scale(canvas);
+    const Scale scale = canvas_scale(canvas);
     const double em = static_cast<double>(pixels_per_em) * 64.0 * scale.numerator;
     const auto size = static_cast<FT_F26Dot6>(std::lround(em / scale.denominator));
     if (FT_Set_Char_Size(font.face.get(), 0, size, 72, 72) != 0)

@@ -122,7 +122,7 @@ TEST(Shrink, RefusesToGrow) {
 // A scaled canvas has the scale's pixels for each unit, and only whole ones.
 struct ScaledSize {
     std::int32_t units_wide, units_high;
-    CanvasScale scale;
+    Scale scale;
     std::int32_t width, height; // 0: refused
 };
 class ScaledCanvas : public testing::TestWithParam<ScaledSize> {};
@@ -154,5 +154,5 @@ INSTANTIATE_TEST_SUITE_P(
                     ScaledSize{1800, 1080, {2'000'000, 1}, 0, 0}));
 
 TEST(ScaledCanvas, AnUnscaledCanvasHasScaleOne) {
-    EXPECT_EQ(canvas_scale(*create_canvas(16, 16)), (CanvasScale{1, 1}));
+    EXPECT_EQ(canvas_scale(*create_canvas(16, 16)), (Scale{1, 1}));
 }

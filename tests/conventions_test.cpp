@@ -265,7 +265,7 @@ TEST(StarFill, IsSolidWithinItsBoundingBox) {
 // sides whole; in lowest terms.
 struct SizeScale {
     std::int64_t width, height;
-    std::optional<CanvasScale> scale;
+    std::optional<Scale> scale;
 };
 class PictureScale : public testing::TestWithParam<SizeScale> {};
 
@@ -280,12 +280,11 @@ TEST_P(PictureScale, FillsTheSizeExactly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, PictureScale,
-    testing::Values(
-        SizeScale{1800, 1080, CanvasScale{1, 1}}, SizeScale{3600, 2160, CanvasScale{2, 1}},
-        SizeScale{4800, 2880, CanvasScale{8, 3}}, SizeScale{2700, 1620, CanvasScale{3, 2}},
-        SizeScale{7200, 4320, CanvasScale{4, 1}}, SizeScale{1805, 1083, CanvasScale{361, 360}},
-        // Beyond four times, below once, another shape, or no whole height.
-        SizeScale{7205, 4323, std::nullopt}, SizeScale{900, 540, std::nullopt},
-        SizeScale{3600, std::int64_t{1} << 62, std::nullopt}, SizeScale{3840, 2160, std::nullopt},
-        SizeScale{3600, 2161, std::nullopt}, SizeScale{1801, 1080, std::nullopt},
-        SizeScale{0, 0, std::nullopt}));
+    testing::Values(SizeScale{1800, 1080, Scale{1, 1}}, SizeScale{3600, 2160, Scale{2, 1}},
+                    SizeScale{4800, 2880, Scale{8, 3}}, SizeScale{2700, 1620, Scale{3, 2}},
+                    SizeScale{7200, 4320, Scale{4, 1}}, SizeScale{1805, 1083, Scale{361, 360}},
+                    // Beyond four times, below once, another shape, or no whole height.
+                    SizeScale{7205, 4323, std::nullopt}, SizeScale{900, 540, std::nullopt},
+                    SizeScale{3600, std::int64_t{1} << 62, std::nullopt},
+                    SizeScale{3840, 2160, std::nullopt}, SizeScale{3600, 2161, std::nullopt},
+                    SizeScale{1801, 1080, std::nullopt}, SizeScale{0, 0, std::nullopt}));

@@ -113,12 +113,12 @@ INSTANTIATE_TEST_SUITE_P(
 // far inside, a hair more or less, is hidden or not.
 struct ScaledMargin {
     std::string name;
-    CanvasScale scale;
+    Scale scale;
 };
 class HidesAtAScale : public testing::TestWithParam<ScaledMargin> {};
 
 TEST_P(HidesAtAScale, TheMarginIsInThePixelsOfTheCanvas) {
-    const CanvasScale s = GetParam().scale;
+    const Scale s = GetParam().scale;
     const double k = scale_factor(s);
     const auto units = [&](float pixels) { return static_cast<float>(pixels / k); };
     const Path square = rectangle_path(100, 100, 400, 400);
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Scales, HidesAtAScale,
                          [](const auto& info) { return info.param.name; });
 
 // Which of the progress flag's shapes the star chevron at x hides, as a string of 0 and 1.
-std::string hidden_under(float x, CanvasScale scale = {}) {
+std::string hidden_under(float x, Scale scale = {}) {
     std::string mask;
     for (const Shape& shape : progress_flag_shapes())
         mask += hides(star_chevron_outline(x), shape.path, scale) ? '1' : '0';
@@ -211,7 +211,7 @@ void paint_without_skipping(Canvas& canvas, float elapsed_ms) {
 // Every `step` ms through the star entry and two pose cycles of the walker ring, and at each
 // millisecond where the star chevron starts to hide another shape at that scale and the one
 // before it, when that shape's edge is closest to the chevron's.
-std::vector<int> times_to_compare(CanvasScale scale, int step) {
+std::vector<int> times_to_compare(Scale scale, int step) {
     std::set<int> times;
     for (int ms = 18025; ms <= 22800; ms += step) times.insert(ms);
     for (int ms = 18001; ms <= 19800; ++ms)
@@ -224,13 +224,13 @@ std::vector<int> times_to_compare(CanvasScale scale, int step) {
 // At scale 1 every 25 ms; the larger canvases every 100 ms, as they take longer to paint.
 struct ScaledTimes {
     std::string name;
-    CanvasScale scale;
+    Scale scale;
     int step;
 };
 class PaintOnlyWhatShows : public testing::TestWithParam<ScaledTimes> {};
 
 TEST_P(PaintOnlyWhatShows, FramesEqualFramesPaintedInFull) {
-    const CanvasScale scale = GetParam().scale;
+    const Scale scale = GetParam().scale;
     const std::vector<int> times = times_to_compare(scale, GetParam().step);
     ASSERT_GT(times.size(), 4800u / GetParam().step + 10)
         << "the hidden shapes change as the chevron slides in";

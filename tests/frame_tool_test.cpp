@@ -526,7 +526,7 @@ TEST_F(FrameTool, SizeAveragesBlocksOfTheCanvas) {
 struct ScaledOutput {
     std::string name;
     std::string size;
-    CanvasScale scale;
+    Scale scale;
 };
 class FrameToolScaled : public FrameTool, public testing::WithParamInterface<ScaledOutput> {};
 

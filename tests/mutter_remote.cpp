@@ -9,8 +9,6 @@
 //                           ended, and prints "ok" once mutter has taken each:
 //                             key KEYSYM 1|0   an X keysym, in hex (ff1b: Escape), pressed
 //                                              or released
-//                             tap KEYSYM       pressed and released in one go, so that
-//                                              clients read both at once
 //                             move X Y         the pointer to (X, Y) of the monitor, in pixels
 //                             button CODE 1|0  a Linux button code (272: the left) pressed or
 //                                              released
@@ -86,28 +84,6 @@ void move(GDBusConnection* bus, const std::string& session, const std::string& s
     g_variant_unref(call(bus, remote_desktop, session.c_str(), session_interface,
                          "NotifyPointerMotionAbsolute",
                          g_variant_new("(sdd)", stream.c_str(), x, y)));
-}
-
-// Both calls are sent before either answer is awaited: mutter takes them in one turn of its
-// loop, and sends the press and the release together.
-void tap(GDBusConnection* bus, const std::string& session, guint32 keysym) {
-    GDBusMessage* messages[2];
-    for (int i = 0; i < 2; ++i) {
-        messages[i] = g_dbus_message_new_method_call(remote_desktop, session.c_str(),
-                                                     session_interface, "NotifyKeyboardKeysym");
-        g_dbus_message_set_body(messages[i], g_variant_new("(ub)", keysym, i == 0));
-        g_dbus_message_set_flags(messages[i], G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED);
-    }
-    guint32 serials[2];
-    for (int i = 0; i < 2; ++i) {
-        GError* error = nullptr;
-        if (!g_dbus_connection_send_message(bus, messages[i], G_DBUS_SEND_MESSAGE_FLAGS_NONE,
-                                            &serials[i], &error))
-            fail("NotifyKeyboardKeysym", error);
-    }
-    // Mutter answers its calls in order: one answered comes after both.
-    session_id(bus, session);
-    for (GDBusMessage* message : messages) g_object_unref(message);
 }
 
 // The primary monitor at `scale`, in its current mode, applied until mutter ends.
@@ -247,8 +223,6 @@ int main(int argc, char** argv) {
         double x = 0, y = 0;
         if (std::sscanf(line, "key %x %u", &code, &down) == 2) {
             key(bus, session, code, down != 0);
-        } else if (std::sscanf(line, "tap %x", &code) == 1) {
-            tap(bus, session, code);
         } else if (std::sscanf(line, "move %lf %lf", &x, &y) == 2) {
             move(bus, session, stream, x, y);
         } else if (std::sscanf(line, "button %u %u", &code, &down) == 2) {

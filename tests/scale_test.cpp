@@ -14,22 +14,22 @@
 
 namespace {
 
-struct Scale {
+struct NamedScale {
     const char* name;
-    CanvasScale scale;
+    Scale scale;
 };
 // A whole scale and one that is not.
-const Scale scales[] = {{"Two", {2, 1}}, {"EightThirds", {8, 3}}};
+const NamedScale scales[] = {{"Two", {2, 1}}, {"EightThirds", {8, 3}}};
 
 // Times across all four phases: the emblem over the first flag, the procession, the
 // chevrons sliding in, the star chevron sliding in, and the walker ring in two poses.
 const float times[] = {600, 5000, 9000, 13000, 15500, 17000, 19000, 20500, 22000, 23300};
 
 // Pixel `at` of the scaled picture lies on pixels first..last of the scale-1 picture.
-int first_unit(int at, CanvasScale s) {
+int first_unit(int at, Scale s) {
     return at * s.denominator / s.numerator;
 }
-int last_unit(int at, CanvasScale s) {
+int last_unit(int at, Scale s) {
     return ((at + 1) * s.denominator - 1) / s.numerator;
 }
 
@@ -46,19 +46,19 @@ bool flat_around(const Canvas& canvas, int x, int y, int reach) {
 }
 
 struct ScaledFrame {
-    Scale scale;
+    NamedScale scale;
     float elapsed_ms;
 };
 void PrintTo(const ScaledFrame& frame, std::ostream* out) {
     *out << frame.scale.name << " at " << frame.elapsed_ms << " ms";
 }
-void PrintTo(const Scale& scale, std::ostream* out) {
+void PrintTo(const NamedScale& scale, std::ostream* out) {
     *out << scale.name;
 }
 class ScaledScene : public testing::TestWithParam<ScaledFrame> {};
 
 TEST_P(ScaledScene, IsWholePixelsOfTheScale) {
-    const CanvasScale s = GetParam().scale.scale;
+    const Scale s = GetParam().scale.scale;
     const CanvasPtr big = scene_at(GetParam().elapsed_ms, s);
     EXPECT_EQ(canvas_width(*big), 1800 * s.numerator / s.denominator);
     EXPECT_EQ(canvas_height(*big), 1080 * s.numerator / s.denominator);
@@ -71,7 +71,7 @@ TEST_P(ScaledScene, IsWholePixelsOfTheScale) {
 // scale-1 picture shows no seam, but a scaled pixel across that side blends both shapes'
 // antialiased edges, as a scale-1 pixel does where they meet inside it.
 TEST_P(ScaledScene, InteriorsAreFlatAndExact) {
-    const CanvasScale s = GetParam().scale.scale;
+    const Scale s = GetParam().scale.scale;
     const CanvasPtr one = scene_at(GetParam().elapsed_ms), big = scene_at(GetParam().elapsed_ms, s);
     const int width = canvas_width(*big), height = canvas_height(*big);
     std::vector<char> flat(1800 * 1080);
@@ -96,7 +96,7 @@ TEST_P(ScaledScene, InteriorsAreFlatAndExact) {
 // and within a small tolerance on the edges, where each picture's antialiasing measures the
 // same coverage at its own resolution.
 TEST_P(ScaledScene, BlocksAverageToTheScaleOnePicture) {
-    const CanvasScale s = GetParam().scale.scale;
+    const Scale s = GetParam().scale.scale;
     const CanvasPtr one = scene_at(GetParam().elapsed_ms), big = scene_at(GetParam().elapsed_ms, s);
     const int n = s.numerator, d = s.denominator;
     constexpr int tolerance = 24; // of 255 per channel, about a tenth of a pixel's coverage
@@ -143,10 +143,10 @@ std::vector<std::pair<int, std::uint32_t>> runs_down(const Canvas& canvas, int x
     return runs;
 }
 
-class AtAScale : public testing::TestWithParam<Scale> {};
+class AtAScale : public testing::TestWithParam<NamedScale> {};
 
 TEST_P(AtAScale, EdgesLandAtTheScaleTimesTheirRows) {
-    const CanvasScale s = GetParam().scale;
+    const Scale s = GetParam().scale;
     for (const StripeColumn& column : stripe_columns) {
         SCOPED_TRACE(testing::Message() << column.elapsed_ms << " ms, column " << column.x);
         const CanvasPtr one = scene_at(column.elapsed_ms), big = scene_at(column.elapsed_ms, s);
@@ -178,7 +178,7 @@ InkedBox inked_box(const Canvas& canvas) {
 }
 
 TEST_P(AtAScale, TheGlyphsInkedBoxIsTheScaleTimesItsBox) {
-    const CanvasScale s = GetParam().scale;
+    const Scale s = GetParam().scale;
     const double k = scale_factor(s);
     // Whole, half and odd fractions of a pixel of pen position.
     for (const float scroll : {0.0f, 100.5f, 333.3f, -700.15625f}) {
@@ -202,7 +202,7 @@ TEST_P(AtAScale, TheGlyphsInkedBoxIsTheScaleTimesItsBox) {
 
 std::vector<ScaledFrame> scaled_frames() {
     std::vector<ScaledFrame> frames;
-    for (const Scale& scale : scales)
+    for (const NamedScale& scale : scales)
         for (const float ms : times) frames.push_back({scale, ms});
     return frames;
 }

@@ -32,6 +32,7 @@
 //   keep buffers      serve: no buffer released from now on, though frame callbacks come
 //   seat              a seat with a keyboard (a US keymap) offered from now on
 //   key CODE down|up  a key event (an evdev code) to every keyboard of that seat
+//   key CODE tap      a press and its release, sent together
 //   output SCALE      a new output of that scale; the surface moves to it once it is bound
 //   close             the close request (xdg_toplevel.close) to every toplevel
 //   configure storm N  N configures in a row to every toplevel ("last configure SERIAL")
@@ -572,6 +573,11 @@ void run_command(Server& server, const std::string& command) {
             record_line(server, "failed " + command);
             return;
         }
+    } else if (std::sscanf(command.c_str(), "key %u %7s", &code, state) == 2 &&
+               std::strcmp(state, "tap") == 0) {
+        // Both go out in the same write, so a client reads them at once.
+        send_key(server, code, true);
+        send_key(server, code, false);
     } else if (std::sscanf(command.c_str(), "key %u %7s", &code, state) == 2) {
         send_key(server, code, std::strcmp(state, "down") == 0);
     } else if (std::sscanf(command.c_str(), "output %d", &scale) == 1) {

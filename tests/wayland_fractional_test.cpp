@@ -90,7 +90,7 @@ TEST_P(FractionalScale, ThePictureIsTheFrameToolsAtThatSizeThroughAViewport) {
     SceneTimeline timeline = start_scene_timeline();
     ASSERT_TRUE(
         present_until("the window painted at the preferred scale", *shell, canvas, timeline, [&] {
-            return canvas_scale(*canvas) == CanvasScale{c.preferred, 120};
+            return canvas_scale(*canvas) == Scale{c.preferred, 120};
         }));
 
     ASSERT_TRUE(present_frame_at(*shell, canvas, timeline, c.elapsed_ms));
@@ -123,13 +123,13 @@ TEST(FractionalScaleChange, RepaintsAtTheNewScale) {
     ASSERT_TRUE(present_until("a picture at 1.75", *shell, canvas, timeline, [&] {
         return compositor.last_picture() == picture_line(3150, 1890);
     }));
-    EXPECT_EQ(window_scale(*shell), (WindowScale{210, 120}));
+    EXPECT_EQ(window_scale(*shell), (Scale{210, 120}));
     close_window(std::move(shell));
 }
 
 struct HeldCase {
     const char* preferred;
-    WindowScale held;
+    Scale held;
     std::int64_t width, height;
 };
 

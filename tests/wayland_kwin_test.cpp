@@ -163,7 +163,7 @@ TEST(KwinScreenshot, TheWindowAt150IsTheFrameToolsPictureAt2700x1620) {
     CanvasPtr canvas;
     SceneTimeline timeline = start_scene_timeline();
     ASSERT_TRUE(present_until("the window painted at 1.5", *shell, canvas, timeline, [&] {
-        return canvas_scale(*canvas) == CanvasScale{180, 120};
+        return canvas_scale(*canvas) == Scale{180, 120};
     }));
     for (const long ms : {5000L, 16000L}) {
         SCOPED_TRACE("at " + std::to_string(ms) + " ms");

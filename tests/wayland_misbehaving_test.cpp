@@ -1,7 +1,7 @@
 // The program on a compositor that sends what no good one would: a keymap larger than its
 // file or one that does not compile, an event newer than the version bound. Whatever it sends, the
 // program stops with exactly one line of its own and status 1, never by a signal, or goes on and
-// ends on Escape.
+// ends on Escape. And a tap of Escape as a compositor sends it.
 #include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -32,14 +32,21 @@ std::string whole_stacks() {
     return std::string("ASAN_OPTIONS=") + (options ? options : "") + ":fast_unwind_on_malloc=0";
 }
 
-// Escape held through the compositor's seat until the program ends: status 0, no output.
-void hold_escape(TinyCompositor& compositor, ChildProcess& program) {
+// The compositor's seat offered, until the program has its keyboard (or has ended).
+testing::AssertionResult give_keyboard(TinyCompositor& compositor, ChildProcess& program) {
     compositor.command("seat");
-    ASSERT_TRUE(wait_until("the program to take the keyboard", 10s, [&] {
+    return wait_until("the program to take the keyboard", 10s, [&] {
         return read_file(compositor.runtime_dir() + "/record").find("\nkeyboard\n") !=
                    std::string::npos ||
                wait_process(program, 0ms).has_value();
-    }));
+    });
+}
+
+// Escape held through the compositor's seat until the program ends: status 0, no output.
+void hold_escape(TinyCompositor& compositor, ChildProcess& program, bool seated = false) {
+    if (!seated) {
+        ASSERT_TRUE(give_keyboard(compositor, program));
+    }
     compositor.command("key 1 down"); // Escape
     const auto status = wait_process(program, 10s);
     compositor.command("key 1 up");
@@ -99,6 +106,23 @@ INSTANTIATE_TEST_SUITE_P(
                     KeymapCase{"Garbage", "garbage", "cannot compile the compositor's keymap"},
                     KeymapCase{"Truncated", "truncated", "cannot compile the compositor's keymap"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A tap of Escape whose press and release come in one write, as a compositor sends a tap
+// shorter than a picture: the program reads both at once, so Escape was never held at the
+// exit test, and the pictures go on; held, it ends the program.
+TEST(EscapeTapped, ReadAtOnceLeavesThePicturesGoing) {
+    TinyCompositor compositor(TINY_COMPOSITOR, "serve");
+    ChildProcess program = start_program_on(compositor);
+    ASSERT_TRUE(shows_a_picture(compositor, program));
+    ASSERT_TRUE(give_keyboard(compositor, program));
+    compositor.command("key 1 tap"); // Escape
+    const int before = compositor.pictures();
+    ASSERT_TRUE(wait_until("three pictures after the tap", 10s, [&] {
+        return compositor.pictures() >= before + 3 || wait_process(program, 0ms).has_value();
+    }));
+    ASSERT_GT(program.pid, 0) << "the tap ended it";
+    hold_escape(compositor, program, true);
+}
 
 // A compositor that never configures the window, but gives it the keyboard: nothing may be
 // shown, yet Escape still ends the program.

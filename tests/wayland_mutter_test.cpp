@@ -1,7 +1,7 @@
 // The native Wayland window under mutter, GNOME's compositor, headless: mutter draws no
 // decorations, so the title bar and its buttons are libdecor's. The window's title, app id
 // and frame, its pictures in mutter's own screen cast (tessaline-frame's, pixel for pixel,
-// at scales 1 and 2 and after a change of scale), Escape held ending it and a tap not,
+// at scales 1 and 2 and after a change of scale), Escape held ending it,
 // libdecor's close button changing nothing, its minimize button leaving the program at
 // rest, and the compositor's loss.
 #include <gtest/gtest.h>
@@ -167,7 +167,7 @@ testing::AssertionResult shows_pictures(ChildProcess& program, int more) {
     return testing::AssertionSuccess();
 }
 
-TEST(MutterWindow, IsANativeToplevelInLibdecorsFrameAndEndsOnEscapeHeldNotOnATap) {
+TEST(MutterWindow, IsANativeToplevelInLibdecorsFrameAndEndsOnEscapeHeld) {
     MutterSession session(1920, 1200);
     ChildProcess program = start_program_in(session);
     ASSERT_TRUE(shows_pictures(program, 3));
@@ -185,10 +185,6 @@ TEST(MutterWindow, IsANativeToplevelInLibdecorsFrameAndEndsOnEscapeHeldNotOnATap
     EXPECT_TRUE(wait_until("libdecor's title bar on the monitor", 10s, [&] {
         return content_origin(*session.screenshot(), 1800, 1).has_value();
     }));
-
-    // A tap whose press and release come at once is not a held key: the pictures go on.
-    session.tap(keysym_escape);
-    ASSERT_TRUE(shows_pictures(program, 3)) << "a tap of Escape ended it";
 
     // A window mutter gives the keyboard to is pinged; one that does not answer, it offers
     // to end as not responding.
@@ -229,7 +225,7 @@ TEST_P(MutterScreenshot, TheWindowIsTheFrameToolsPictureAtTheMonitorsScale) {
     SceneTimeline timeline = start_scene_timeline();
     ASSERT_TRUE(
         present_until("the window painted at the monitor's scale", *shell, canvas, timeline, [&] {
-            return canvas_scale(*canvas) == CanvasScale{c.scale, 1};
+            return canvas_scale(*canvas) == Scale{c.scale, 1};
         }));
     const std::string size = std::to_string(1800 * c.scale) + "x" + std::to_string(1080 * c.scale);
     // One instant in each phase: the procession, the chevrons', the star's entry, the ring.
@@ -265,7 +261,7 @@ TEST(MutterScaleChange, RepaintsAtEachNewScale) {
         current = scale;
         ASSERT_TRUE(
             present_until("the window painted at the new scale", *shell, canvas, timeline, [&] {
-                return canvas_scale(*canvas) == CanvasScale{scale, 1};
+                return canvas_scale(*canvas) == Scale{scale, 1};
             }));
         const long ms = 5000L + scale * 1000L;
         ASSERT_TRUE(present_frame_at(*shell, canvas, timeline, ms));

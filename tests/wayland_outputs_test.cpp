@@ -84,7 +84,7 @@ TEST(WaylandPictureScale, WholeScalesAreShownAndOtherSizesRefused) {
     change_environment(compositor.client_environment());
     AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
     ASSERT_EQ(window_xid(*shell), 0u) << "not the Wayland shell";
-    EXPECT_EQ(window_scale(*shell), (WindowScale{1, 1}));
+    EXPECT_EQ(window_scale(*shell), (Scale{1, 1}));
 
     const std::vector<std::uint32_t> white(3600 * 2160, 0xFFFFFFFF);
     show_pixels(*shell, white, 3600, 2160);

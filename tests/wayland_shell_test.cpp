@@ -155,7 +155,7 @@ TEST_P(SwayScaled, TheWindowIsPaintedAtTheScaleOfItsOutput) {
     };
     ASSERT_TRUE(present_until("the window placed and painted at scale 2", *shell, canvas, timeline,
                               placed_at_scale(2)));
-    EXPECT_EQ(window_scale(*shell), (WindowScale{2, 1}));
+    EXPECT_EQ(window_scale(*shell), (Scale{2, 1}));
     EXPECT_EQ(window->width, 1800) << "the window's logical size changed";
     EXPECT_EQ(window->height, 1080);
     for (const long ms : {5000L, 20000L}) {

@@ -63,7 +63,7 @@ WindowSize window_size(const AppWindow& window) {
     return with_shell(window, [](const auto& s) { return window_size(s); });
 }
 
-WindowScale window_scale(const AppWindow& window) {
+Scale window_scale(const AppWindow& window) {
     // The X11 shell paints one pixel per window pixel.
     if (const auto* chosen = std::get_if<wayland::ShellPtr>(&window.shell))
         return window_scale(**chosen);

@@ -41,7 +41,7 @@ WindowSize window_size(const AppWindow& window);
 // Wayland the compositor's preferred scale in 120ths where it offers fractional scales and
 // viewports, else the highest scale of the outputs the window is on (1 while it is on none),
 // so it changes when the window moves to another output; always 1 on X11.
-WindowScale window_scale(const AppWindow& window);
+Scale window_scale(const AppWindow& window);
 
 // True while the key table records the key (an X keysym) as pressed.
 bool is_key_held(const AppWindow& window, unsigned long keysym);

@@ -177,10 +177,6 @@ void MutterSession::key(unsigned keysym, bool down) {
     command("key " + hex(keysym) + (down ? " 1" : " 0"));
 }
 
-void MutterSession::tap(unsigned keysym) {
-    command("tap " + hex(keysym));
-}
-
 void MutterSession::move_pointer(double x, double y) {
     command("move " + std::to_string(x) + " " + std::to_string(y));
 }

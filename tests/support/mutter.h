@@ -31,8 +31,6 @@ class MutterSession {
 
     // Returns once mutter has taken the press or release of an X keysym (0xff1b: Escape).
     void key(unsigned keysym, bool down);
-    // A press and release that a client reads at once.
-    void tap(unsigned keysym);
     // The pointer to a point of the monitor, in pixels; a Linux button code (272: the left).
     void move_pointer(double x, double y);
     void button(int code, bool down);

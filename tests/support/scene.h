@@ -13,7 +13,7 @@
 
 // The canvas the program presents at that time: cleared to white, then the scene; painted
 // at a scale, 1800 x scale by 1080 x scale pixels.
-inline CanvasPtr scene_at(float elapsed_ms, CanvasScale scale = {}) {
+inline CanvasPtr scene_at(float elapsed_ms, Scale scale = {}) {
     CanvasPtr canvas = create_canvas(1800, 1080, scale);
     paint_picture(*canvas, elapsed_ms);
     return canvas;

@@ -232,7 +232,7 @@ WindowSize window_size(const Shell& shell) {
     return shell.size;
 }
 
-WindowScale window_scale(const Shell& shell) {
+Scale window_scale(const Shell& shell) {
     // Until the compositor prefers a scale, pictures are painted at 1.
     if (shell.fractional_scale)
         return clamped_scale(shell.preferred_scale ? shell.preferred_scale : 120, 120);

@@ -21,7 +21,7 @@ using ShellPtr = OpaquePtr<Shell>;
 ShellPtr open_window(const char* title, unsigned long width, unsigned long height,
                      bool& close_request);
 WindowSize window_size(const Shell& shell);
-WindowScale window_scale(const Shell& shell);
+Scale window_scale(const Shell& shell);
 bool is_key_held(const Shell& shell, unsigned long keysym);
 // `pixels` holds exactly width times height words: with a viewport, a picture of the window's
 // shape at any size; without, a whole scale of the window's size. Returns without showing anything
