@@ -70,7 +70,7 @@ void PngEncoderDeleter::operator()(PngEncoder* encoder) const noexcept {
     delete encoder;
 }
 
-PngEncoderPtr make_png_encoder() {
+PngEncoderPtr create_png_encoder() {
     PngEncoderPtr encoder(new PngEncoder{});
     encoder->compressor.reset(libdeflate_alloc_compressor(compression_level));
     if (!encoder->compressor) throw std::bad_alloc();
@@ -107,5 +107,5 @@ std::span<const std::uint8_t> encode_png(PngEncoder& encoder, const Canvas& canv
 }
 
 void write_png(const Canvas& canvas, const std::string& path) {
-    write_whole_file(path, encode_png(*make_png_encoder(), canvas));
+    write_whole_file(path, encode_png(*create_png_encoder(), canvas));
 }

@@ -16,7 +16,7 @@ struct PngEncoderDeleter {
 };
 using PngEncoderPtr = std::unique_ptr<PngEncoder, PngEncoderDeleter>;
 
-PngEncoderPtr make_png_encoder();
+PngEncoderPtr create_png_encoder();
 
 // The canvas as a PNG file's bytes: 8-bit RGB when every pixel is opaque (as every frame
 // is), 8-bit RGBA with the colours divided by alpha otherwise. The bytes stay in the

@@ -493,7 +493,7 @@ void send_key(Server& server, std::uint32_t code, bool pressed) {
 
 // The keymap every keyboard gets: a US layout, in a memfd of its own; or, as `kind` asks, one
 // whose stated size runs pages past the file, random bytes, or the layout's first half.
-bool make_keymap(Extras& extras, const std::string& kind) {
+bool create_keymap(Extras& extras, const std::string& kind) {
     const std::unique_ptr<xkb_context, void (*)(xkb_context*)> context(
         xkb_context_new(XKB_CONTEXT_NO_FLAGS), xkb_context_unref);
     const xkb_rule_names names{
@@ -530,7 +530,7 @@ void bind_seat(wl_client* client, void* data, std::uint32_t version, std::uint32
 }
 
 bool offer_seat(Server& server, int version = 5) {
-    if (server.extras.keymap_fd < 0 && !make_keymap(server.extras, server.offer.keymap))
+    if (server.extras.keymap_fd < 0 && !create_keymap(server.extras, server.offer.keymap))
         return false;
     return wl_global_create(server.display, &wl_seat_interface, version, &server, bind_seat) !=
            nullptr;

@@ -67,7 +67,7 @@ void enter_own_namespaces() {
 }
 
 // A detached tmpfs: a descriptor of its root, and no mount point anywhere.
-int make_tmpfs(const std::string& size) {
+int create_tmpfs(const std::string& size) {
     int config = fsopen("tmpfs", FSOPEN_CLOEXEC);
     if (config < 0 && errno == EPERM) {
         enter_own_namespaces();
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     const std::string dir = argv[3];
     const std::filesystem::path copy_to = argv[4];
 
-    const int root = make_tmpfs(argv[1]);
+    const int root = create_tmpfs(argv[1]);
     if (mkdirat(root, dir.c_str(), 0777) != 0) stop(broken, "cannot make " + dir, errno);
     if (std::string_view(argv[2]) == "ro") {
         mount_attr attr{};

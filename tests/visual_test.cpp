@@ -28,10 +28,10 @@ struct Screenshot {
 Screenshot screenshot(const std::vector<std::string>& arguments, float elapsed_ms,
                       CanvasPtr& canvas) {
     XvfbServer server(arguments.front(), {arguments.begin() + 1, arguments.end()});
-    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
+    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
     canvas = scene_at(elapsed_ms);
-    show_pixels(*shell, canvas_pixels(*canvas), 1800, 1080);
-    sync_window(*shell);
+    show_pixels(*window, canvas_pixels(*canvas), 1800, 1080);
+    sync_window(*window);
 
     XClient client;
     Display* d = client.display();
@@ -41,7 +41,7 @@ Screenshot screenshot(const std::vector<std::string>& arguments, float elapsed_m
     shot.green_mask = visual->green_mask;
     shot.blue_mask = visual->blue_mask;
     shot.visual_class = visual->c_class;
-    shot.pixels = client.pixels(window_xid(*shell), 0, 0, 1800, 1080);
+    shot.pixels = client.pixels(window_xid(*window), 0, 0, 1800, 1080);
     return shot;
 }
 
@@ -95,14 +95,14 @@ TEST_P(DirectColour, ShowsTheTrueColourPixelsAndColours) {
     CanvasPtr canvas;
     const Screenshot true_colour = screenshot({screen}, star_entry_ms, canvas);
     XvfbServer server(screen, {"-cc", "5"});
-    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
-    show_pixels(*shell, canvas_pixels(*canvas), 1800, 1080);
-    sync_window(*shell);
+    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
+    show_pixels(*window, canvas_pixels(*canvas), 1800, 1080);
+    sync_window(*window);
     XClient client;
     Display* d = client.display();
     const Visual* visual = DefaultVisual(d, DefaultScreen(d));
     ASSERT_EQ(visual->c_class, DirectColor);
-    const std::vector<unsigned long> shown = client.pixels(window_xid(*shell), 0, 0, 1800, 1080);
+    const std::vector<unsigned long> shown = client.pixels(window_xid(*window), 0, 0, 1800, 1080);
     ASSERT_FALSE(shown.empty());
     ASSERT_EQ(shown.size(), true_colour.pixels.size());
     std::size_t differ = 0;
@@ -116,7 +116,7 @@ TEST_P(DirectColour, ShowsTheTrueColourPixelsAndColours) {
             words.push_back(canvas_pixels(*canvas)[y * 1800 + x]);
         }
     XWindowAttributes attributes{};
-    ASSERT_TRUE(XGetWindowAttributes(d, window_xid(*shell), &attributes));
+    ASSERT_TRUE(XGetWindowAttributes(d, window_xid(*window), &attributes));
     XQueryColors(d, attributes.colormap, samples.data(), static_cast<int>(samples.size()));
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const int tolerance = GetParam().tolerance;

@@ -76,15 +76,15 @@ TEST(WaylandPresentation, OnlyAChangedPictureIsSent) {
     TinyCompositor compositor(TINY_COMPOSITOR, "serve");
     const std::string path = compositor.runtime_dir() + "/" + compositor.socket();
     setenv("WAYLAND_DISPLAY", path.c_str(), 1);
-    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
+    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
     unsetenv("WAYLAND_DISPLAY");
-    ASSERT_EQ(window_xid(*shell), 0u) << "not the Wayland shell";
-    set_update_limit(*shell, 0.0);
+    ASSERT_EQ(window_xid(*window), 0u) << "not the Wayland shell";
+    set_update_limit(*window, 0.0);
 
     std::vector<std::uint32_t> picture(1800 * 1080, 0xFFFFFFFF);
     const auto show = [&] {
-        show_pixels(*shell, picture, 1800, 1080);
-        sync_window(*shell);
+        show_pixels(*window, picture, 1800, 1080);
+        sync_window(*window);
     };
     show();
     show();
@@ -102,28 +102,28 @@ TEST(WaylandPresentation, KeptBuffersMakeTheFifthPictureWait) {
     compositor.command("seat");
     compositor.command("keep buffers");
     change_environment(compositor.client_environment());
-    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
+    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
     change_environment({"WAYLAND_DISPLAY"});
-    ASSERT_EQ(window_xid(*shell), 0u) << "not the Wayland shell";
-    set_update_limit(*shell, 0.0);
+    ASSERT_EQ(window_xid(*window), 0u) << "not the Wayland shell";
+    set_update_limit(*window, 0.0);
 
     std::vector<std::uint32_t> picture(1800 * 1080, 0xFFFFFFFF);
     for (std::size_t i = 0; i < 4; ++i) {
         picture[i] = 0xFF000000;
-        show_pixels(*shell, picture, 1800, 1080);
+        show_pixels(*window, picture, 1800, 1080);
     }
-    sync_window(*shell);
+    sync_window(*window);
     ASSERT_EQ(compositor.pictures(), 4);
     picture[4] = 0xFF000000;
     std::future<void> fifth =
-        std::async(std::launch::async, [&] { show_pixels(*shell, picture, 1800, 1080); });
+        std::async(std::launch::async, [&] { show_pixels(*window, picture, 1800, 1080); });
     compositor.command("key 30 down"); // a
     ASSERT_EQ(fifth.wait_for(10s), std::future_status::ready) << "still waiting after the key";
     fifth.get();
-    EXPECT_TRUE(is_key_held(*shell, 0x61));
-    sync_window(*shell);
+    EXPECT_TRUE(is_key_held(*window, 0x61));
+    sync_window(*window);
     EXPECT_EQ(compositor.pictures(), 4) << "a fifth buffer was made";
-    close_window(std::move(shell));
+    close_window(std::move(window));
 }
 
 // Each commit damages the box in which the picture differs from the one on screen, in the
@@ -132,10 +132,10 @@ TEST(WaylandPresentation, KeptBuffersMakeTheFifthPictureWait) {
 TEST(WaylandPresentation, DamagesTheChangedBoxAlone) {
     TinyCompositor compositor(TINY_COMPOSITOR, "serve");
     change_environment(compositor.client_environment());
-    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
+    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
     change_environment({"WAYLAND_DISPLAY"});
-    ASSERT_EQ(window_xid(*shell), 0u) << "not the Wayland shell";
-    set_update_limit(*shell, 0.0);
+    ASSERT_EQ(window_xid(*window), 0u) << "not the Wayland shell";
+    set_update_limit(*window, 0.0);
 
     struct Pixel {
         std::size_t x, y;
@@ -157,15 +157,15 @@ TEST(WaylandPresentation, DamagesTheChangedBoxAlone) {
         const std::size_t width = 1800 * step.scale, height = 1080 * step.scale;
         std::vector<std::uint32_t> picture(width * height, 0xFFFFFFFF);
         for (const Pixel& p : step.black) picture[p.y * width + p.x] = 0xFF000000;
-        show_pixels(*shell, picture, width, height);
-        sync_window(*shell);
+        show_pixels(*window, picture, width, height);
+        sync_window(*window);
         const RecordedCommit last = compositor.commits().back();
         ASSERT_TRUE(last.buffer.has_value()) << step.what;
         EXPECT_EQ(last.buffer->width, static_cast<int>(width)) << step.what;
         EXPECT_EQ(last.scale, static_cast<int>(step.scale)) << step.what;
         EXPECT_EQ(last.damage, std::vector<RecordedBox>{step.damage}) << step.what;
     }
-    close_window(std::move(shell));
+    close_window(std::move(window));
 }
 
 // A new buffer scale: pictures of the new size go into buffers of that size; a buffer of the

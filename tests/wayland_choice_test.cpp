@@ -59,15 +59,15 @@ TEST_P(ShellChoice, TakesTheShellTheEnvironmentNames) {
     const ScopedVariable socket("WAYLAND_SOCKET", std::nullopt);
     const ScopedVariable display("WAYLAND_DISPLAY", GetParam().wayland_display);
 
-    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
-    EXPECT_EQ(window_xid(*shell) == 0, GetParam().wayland) << "the other shell was taken";
-    EXPECT_EQ(window_size(*shell).width, 1800u);
-    EXPECT_EQ(window_size(*shell).height, 1080u);
+    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
+    EXPECT_EQ(window_xid(*window) == 0, GetParam().wayland) << "the other shell was taken";
+    EXPECT_EQ(window_size(*window).width, 1800u);
+    EXPECT_EQ(window_size(*window).height, 1080u);
     const std::vector<std::uint32_t> white(1800 * 1080, 0xFFFFFFFF);
-    show_pixels(*shell, white, 1800, 1080);
-    sync_window(*shell);
+    show_pixels(*window, white, 1800, 1080);
+    sync_window(*window);
     EXPECT_EQ(compositor.pictures(), GetParam().wayland ? 1 : 0);
-    close_window(std::move(shell));
+    close_window(std::move(window));
 }
 
 INSTANTIATE_TEST_SUITE_P(Environments, ShellChoice,
@@ -95,14 +95,14 @@ TEST_P(Offers, EachGlobalIsBoundOnceAtTheShellsVersion) {
     const ScopedVariable socket("WAYLAND_SOCKET", std::nullopt);
     const ScopedVariable display("WAYLAND_DISPLAY", "wayland-test");
 
-    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
-    ASSERT_EQ(window_xid(*shell), 0u) << "not the Wayland shell";
+    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
+    ASSERT_EQ(window_xid(*window), 0u) << "not the Wayland shell";
     const std::vector<std::uint32_t> white(1800 * 1080, 0xFFFFFFFF);
-    show_pixels(*shell, white, 1800, 1080);
-    sync_window(*shell);
+    show_pixels(*window, white, 1800, 1080);
+    sync_window(*window);
     EXPECT_EQ(compositor.pictures(), 1);
     EXPECT_EQ(compositor.bound_versions(), GetParam().bound);
-    close_window(std::move(shell));
+    close_window(std::move(window));
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositors, Offers,

@@ -12,21 +12,21 @@ namespace {
 TEST(WaylandCloseRequest, IsRecordedAndThePicturesGoOn) {
     TinyCompositor compositor(TINY_COMPOSITOR, "serve");
     change_environment(compositor.client_environment());
-    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
-    ASSERT_EQ(window_xid(*shell), 0u) << "not the Wayland shell";
+    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
+    ASSERT_EQ(window_xid(*window), 0u) << "not the Wayland shell";
     const std::vector<std::uint32_t> white(1800 * 1080, 0xFFFFFFFF);
     const std::vector<std::uint32_t> black(1800 * 1080, 0xFF000000);
-    show_pixels(*shell, white, 1800, 1080);
-    sync_window(*shell);
-    EXPECT_FALSE(close_requested(*shell));
+    show_pixels(*window, white, 1800, 1080);
+    sync_window(*window);
+    EXPECT_FALSE(close_requested(*window));
 
     compositor.command("close");
-    sync_window(*shell);
-    EXPECT_TRUE(close_requested(*shell));
-    show_pixels(*shell, black, 1800, 1080);
-    sync_window(*shell);
+    sync_window(*window);
+    EXPECT_TRUE(close_requested(*window));
+    show_pixels(*window, black, 1800, 1080);
+    sync_window(*window);
     EXPECT_EQ(compositor.pictures(), 2) << "no picture after the close request";
-    close_window(std::move(shell));
+    close_window(std::move(window));
 }
 
 } // namespace

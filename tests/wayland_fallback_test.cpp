@@ -37,12 +37,12 @@ TEST_P(LackingCompositor, GivesWayToX11) {
         // With an X server, the window is an X11 one.
         XvfbServer server;
         change_environment(wayland);
-        AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
-        EXPECT_NE(window_xid(*shell), 0u) << "the Wayland shell was taken";
+        AppWindowPtr window = open_window("Tessaline", 1800, 1080);
+        EXPECT_NE(window_xid(*window), 0u) << "the Wayland shell was taken";
         const std::vector<std::uint32_t> white(1800 * 1080, 0xFFFFFFFF);
-        show_pixels(*shell, white, 1800, 1080);
-        sync_window(*shell);
-        close_window(std::move(shell));
+        show_pixels(*window, white, 1800, 1080);
+        sync_window(*window);
+        close_window(std::move(window));
     }
     EXPECT_EQ(compositor.pictures(), 0) << "a picture reached the lacking compositor";
 

@@ -84,21 +84,21 @@ class FractionalScale : public testing::TestWithParam<FractionalCase> {};
 TEST_P(FractionalScale, ThePictureIsTheFrameToolsAtThatSizeThroughAViewport) {
     const FractionalCase& c = GetParam();
     FractionalCompositor compositor(std::to_string(c.preferred));
-    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
-    ASSERT_EQ(window_xid(*shell), 0u) << "not the Wayland shell";
+    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
+    ASSERT_EQ(window_xid(*window), 0u) << "not the Wayland shell";
     CanvasPtr canvas;
     SceneTimeline timeline = start_scene_timeline();
     ASSERT_TRUE(
-        present_until("the window painted at the preferred scale", *shell, canvas, timeline, [&] {
+        present_until("the window painted at the preferred scale", *window, canvas, timeline, [&] {
             return canvas_scale(*canvas) == Scale{c.preferred, 120};
         }));
 
-    ASSERT_TRUE(present_frame_at(*shell, canvas, timeline, c.elapsed_ms));
+    ASSERT_TRUE(present_frame_at(*window, canvas, timeline, c.elapsed_ms));
     const std::int64_t width = 15 * c.preferred, height = 9 * c.preferred;
     EXPECT_EQ(compositor.last_picture(), picture_line(width, height));
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     EXPECT_TRUE(buffer_shows(compositor.dump, *frame_tool_picture_of_size(c.elapsed_ms, size)));
-    close_window(std::move(shell));
+    close_window(std::move(window));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, FractionalScale,
@@ -113,18 +113,18 @@ INSTANTIATE_TEST_SUITE_P(Scales, FractionalScale,
 // the pictures that follow are painted at it.
 TEST(FractionalScaleChange, RepaintsAtTheNewScale) {
     FractionalCompositor compositor("150,210");
-    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
-    ASSERT_EQ(window_xid(*shell), 0u) << "not the Wayland shell";
+    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
+    ASSERT_EQ(window_xid(*window), 0u) << "not the Wayland shell";
     CanvasPtr canvas;
     SceneTimeline timeline = start_scene_timeline();
-    ASSERT_TRUE(present_until("a picture at 1.25", *shell, canvas, timeline, [&] {
+    ASSERT_TRUE(present_until("a picture at 1.25", *window, canvas, timeline, [&] {
         return compositor.last_picture() == picture_line(2250, 1350);
     }));
-    ASSERT_TRUE(present_until("a picture at 1.75", *shell, canvas, timeline, [&] {
+    ASSERT_TRUE(present_until("a picture at 1.75", *window, canvas, timeline, [&] {
         return compositor.last_picture() == picture_line(3150, 1890);
     }));
-    EXPECT_EQ(window_scale(*shell), (Scale{210, 120}));
-    close_window(std::move(shell));
+    EXPECT_EQ(window_scale(*window), (Scale{210, 120}));
+    close_window(std::move(window));
 }
 
 struct HeldCase {
@@ -137,20 +137,20 @@ struct HeldCase {
 // another shape, or of none, is refused with the window's shape named.
 TEST(FractionalShape, AnySizeOfTheWindowsShapeIsShownAndOthersRefused) {
     FractionalCompositor compositor("150");
-    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
-    ASSERT_EQ(window_xid(*shell), 0u) << "not the Wayland shell";
+    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
+    ASSERT_EQ(window_xid(*window), 0u) << "not the Wayland shell";
     const std::vector<std::uint32_t> white(2700 * 1620, 0xFFFFFFFF);
-    show_pixels(*shell, white, 2700, 1620);
-    sync_window(*shell);
+    show_pixels(*window, white, 2700, 1620);
+    sync_window(*window);
     EXPECT_EQ(compositor.last_picture(), picture_line(2700, 1620));
 
-    expect_refused(*shell, white,
+    expect_refused(*window, white,
                    {{2700, 1600, "a picture of 2700x1600 is not of the window's shape 1800x1080"},
                     {1080, 1800, "a picture of 1080x1800 is not of the window's shape 1800x1080"},
                     {0, 0, "a picture of 0x0 is not of the window's shape 1800x1080"}});
-    sync_window(*shell);
+    sync_window(*window);
     EXPECT_EQ(compositor.compositor.pictures(), 1) << "a picture of another shape was sent";
-    close_window(std::move(shell));
+    close_window(std::move(window));
 }
 
 // Below 1 the compositor shrinks a picture painted at 1; above 4 the picture is painted at
@@ -162,14 +162,14 @@ TEST(FractionalScaleHeld, NonsenseScalesArePaintedBetween1And4) {
           HeldCase{"4294967295", {480, 120}, 7200, 4320}}) {
         SCOPED_TRACE(std::string("preferred ") + c.preferred + "/120");
         FractionalCompositor compositor(c.preferred);
-        AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
-        ASSERT_EQ(window_xid(*shell), 0u) << "not the Wayland shell";
+        AppWindowPtr window = open_window("Tessaline", 1800, 1080);
+        ASSERT_EQ(window_xid(*window), 0u) << "not the Wayland shell";
         CanvasPtr canvas;
         SceneTimeline timeline = start_scene_timeline();
-        ASSERT_TRUE(present_next_frame(*shell, canvas, timeline));
-        EXPECT_EQ(window_scale(*shell), c.held);
+        ASSERT_TRUE(present_next_frame(*window, canvas, timeline));
+        EXPECT_EQ(window_scale(*window), c.held);
         EXPECT_EQ(compositor.last_picture(), picture_line(c.width, c.height));
-        close_window(std::move(shell));
+        close_window(std::move(window));
     }
 }
 

@@ -158,21 +158,21 @@ testing::AssertionResult rows_match(const Canvas& shown, const Canvas& expected)
 TEST(KwinScreenshot, TheWindowAt150IsTheFrameToolsPictureAt2700x1620) {
     KwinSession session("1.5");
     change_environment(session.client_environment());
-    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
-    ASSERT_EQ(window_xid(*shell), 0u) << "not the Wayland shell";
+    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
+    ASSERT_EQ(window_xid(*window), 0u) << "not the Wayland shell";
     CanvasPtr canvas;
     SceneTimeline timeline = start_scene_timeline();
-    ASSERT_TRUE(present_until("the window painted at 1.5", *shell, canvas, timeline, [&] {
+    ASSERT_TRUE(present_until("the window painted at 1.5", *window, canvas, timeline, [&] {
         return canvas_scale(*canvas) == Scale{180, 120};
     }));
     for (const long ms : {5000L, 16000L}) {
         SCOPED_TRACE("at " + std::to_string(ms) + " ms");
-        ASSERT_TRUE(present_frame_at(*shell, canvas, timeline, ms));
+        ASSERT_TRUE(present_frame_at(*window, canvas, timeline, ms));
         const CanvasPtr shown = session.screenshot_of_active_window();
         EXPECT_GE(canvas_height(*shown), 1619) << "KWin sent too little";
         EXPECT_TRUE(rows_match(*shown, *frame_tool_picture_of_size(ms, "2700x1620")));
     }
-    close_window(std::move(shell));
+    close_window(std::move(window));
 }
 
 } // namespace

@@ -182,15 +182,15 @@ INSTANTIATE_TEST_SUITE_P(Decorations, ConfigureStorm, testing::Values("", "no-de
 TEST(BadKeymapInTheWindow, IsThrownByTheNextRoundTrip) {
     TinyCompositor compositor(TINY_COMPOSITOR, "serve", "wayland-test", {"keymap=garbage"});
     change_environment(compositor.client_environment());
-    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
+    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
     change_environment({"WAYLAND_DISPLAY"});
-    ASSERT_EQ(window_xid(*shell), 0u) << "not the Wayland shell";
+    ASSERT_EQ(window_xid(*window), 0u) << "not the Wayland shell";
     compositor.command("seat");
     // Round trips bind the seat, ask for its keyboard, then bring the keymap.
     std::string thrown;
     EXPECT_TRUE(wait_until("a round trip to throw", 10s, [&] {
         try {
-            sync_window(*shell);
+            sync_window(*window);
         } catch (const Failure& failure) {
             thrown = failure.what();
         }

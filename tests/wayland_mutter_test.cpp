@@ -218,23 +218,23 @@ TEST_P(MutterScreenshot, TheWindowIsTheFrameToolsPictureAtTheMonitorsScale) {
     const ScreenshotCase& c = GetParam();
     MutterSession session(c.width, c.height, c.scale);
     change_environment(session.client_environment());
-    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
+    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
     change_environment({"WAYLAND_DISPLAY"});
-    ASSERT_EQ(window_xid(*shell), 0u) << "not the Wayland shell";
+    ASSERT_EQ(window_xid(*window), 0u) << "not the Wayland shell";
     CanvasPtr canvas;
     SceneTimeline timeline = start_scene_timeline();
     ASSERT_TRUE(
-        present_until("the window painted at the monitor's scale", *shell, canvas, timeline, [&] {
+        present_until("the window painted at the monitor's scale", *window, canvas, timeline, [&] {
             return canvas_scale(*canvas) == Scale{c.scale, 1};
         }));
     const std::string size = std::to_string(1800 * c.scale) + "x" + std::to_string(1080 * c.scale);
     // One instant in each phase: the procession, the chevrons', the star's entry, the ring.
     for (const long ms : {5000L, 16000L, 20000L, 24000L}) {
         SCOPED_TRACE("at " + std::to_string(ms) + " ms");
-        ASSERT_TRUE(present_frame_at(*shell, canvas, timeline, ms));
+        ASSERT_TRUE(present_frame_at(*window, canvas, timeline, ms));
         EXPECT_TRUE(cast_shows(session, *frame_tool_picture_of_size(ms, size), c.scale));
     }
-    close_window(std::move(shell));
+    close_window(std::move(window));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, MutterScreenshot,
@@ -249,9 +249,9 @@ INSTANTIATE_TEST_SUITE_P(Scales, MutterScreenshot,
 TEST(MutterScaleChange, RepaintsAtEachNewScale) {
     MutterSession session(3840, 2400);
     change_environment(session.client_environment());
-    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
+    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
     change_environment({"WAYLAND_DISPLAY"});
-    ASSERT_EQ(window_xid(*shell), 0u) << "not the Wayland shell";
+    ASSERT_EQ(window_xid(*window), 0u) << "not the Wayland shell";
     CanvasPtr canvas;
     SceneTimeline timeline = start_scene_timeline();
     int current = 1;
@@ -260,15 +260,15 @@ TEST(MutterScaleChange, RepaintsAtEachNewScale) {
         if (scale != current) session.set_scale(scale);
         current = scale;
         ASSERT_TRUE(
-            present_until("the window painted at the new scale", *shell, canvas, timeline, [&] {
+            present_until("the window painted at the new scale", *window, canvas, timeline, [&] {
                 return canvas_scale(*canvas) == Scale{scale, 1};
             }));
         const long ms = 5000L + scale * 1000L;
-        ASSERT_TRUE(present_frame_at(*shell, canvas, timeline, ms));
+        ASSERT_TRUE(present_frame_at(*window, canvas, timeline, ms));
         const std::string size = std::to_string(1800 * scale) + "x" + std::to_string(1080 * scale);
         EXPECT_TRUE(cast_shows(session, *frame_tool_picture_of_size(ms, size), scale));
     }
-    close_window(std::move(shell));
+    close_window(std::move(window));
 }
 
 // The last buffer scale the program set on its window's surface, and whether it made a
@@ -346,23 +346,24 @@ TEST(MutterDecorations, TheProgramGoesOnAfterTheCloseButton) {
 TEST(MutterDecorations, TheCloseButtonChangesNothing) {
     MutterSession session(1920, 1200);
     change_environment(session.client_environment());
-    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
+    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
     change_environment({"WAYLAND_DISPLAY"});
-    ASSERT_EQ(window_xid(*shell), 0u) << "not the Wayland shell";
+    ASSERT_EQ(window_xid(*window), 0u) << "not the Wayland shell";
     CanvasPtr canvas;
     SceneTimeline timeline = start_scene_timeline();
     std::optional<Point> origin;
-    ASSERT_TRUE(present_until("libdecor's title bar on the monitor", *shell, canvas, timeline, [&] {
-        origin = content_origin(*session.screenshot(), 1800, 1);
-        return origin.has_value();
-    }));
+    ASSERT_TRUE(
+        present_until("libdecor's title bar on the monitor", *window, canvas, timeline, [&] {
+            origin = content_origin(*session.screenshot(), 1800, 1);
+            return origin.has_value();
+        }));
     click(session, button_centre(*origin, 1));
-    ASSERT_TRUE(present_until("the close request", *shell, canvas, timeline,
-                              [&] { return close_requested(*shell); }));
+    ASSERT_TRUE(present_until("the close request", *window, canvas, timeline,
+                              [&] { return close_requested(*window); }));
     constexpr long later_ms = 30000; // after any instant presented so far
-    ASSERT_TRUE(present_frame_at(*shell, canvas, timeline, later_ms));
+    ASSERT_TRUE(present_frame_at(*window, canvas, timeline, later_ms));
     EXPECT_TRUE(cast_shows(session, *frame_tool_picture_of_size(later_ms, "1800x1080"), 1));
-    close_window(std::move(shell));
+    close_window(std::move(window));
 }
 
 // Whether the window's last frame callback is still unanswered, so that nothing more can be

@@ -82,24 +82,24 @@ TEST(BufferScale, LeavingOrLosingTheHighestOutputLowersIt) {
 TEST(WaylandPictureScale, WholeScalesAreShownAndOtherSizesRefused) {
     TinyCompositor compositor(TINY_COMPOSITOR, "serve");
     change_environment(compositor.client_environment());
-    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
-    ASSERT_EQ(window_xid(*shell), 0u) << "not the Wayland shell";
-    EXPECT_EQ(window_scale(*shell), (Scale{1, 1}));
+    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
+    ASSERT_EQ(window_xid(*window), 0u) << "not the Wayland shell";
+    EXPECT_EQ(window_scale(*window), (Scale{1, 1}));
 
     const std::vector<std::uint32_t> white(3600 * 2160, 0xFFFFFFFF);
-    show_pixels(*shell, white, 3600, 2160);
-    sync_window(*shell);
+    show_pixels(*window, white, 3600, 2160);
+    sync_window(*window);
     EXPECT_EQ(compositor.pictures(), 1);
 
     expect_refused(
-        *shell, white,
+        *window, white,
         {{2700, 1620, "a picture of 2700x1620 is no whole scale of the window's 1800x1080"},
          {3600, 1080, "a picture of 3600x1080 is no whole scale of the window's 1800x1080"},
          {900, 540, "a picture of 900x540 is no whole scale of the window's 1800x1080"},
          {0, 0, "a picture of 0x0 is no whole scale of the window's 1800x1080"}});
-    sync_window(*shell);
+    sync_window(*window);
     EXPECT_EQ(compositor.pictures(), 1) << "a picture of no whole scale reached the compositor";
-    close_window(std::move(shell));
+    close_window(std::move(window));
 }
 
 // An output announced after start-up at a higher scale: the window, moved to it, paints at

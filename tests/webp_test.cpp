@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::vector<std::uint32_t> picture_at(std::uint64_t elapsed_ms) {
-    FrameRenderer renderer = make_frame_renderer({450, 270, 4, {}});
+    FrameRenderer renderer = create_frame_renderer({450, 270, 4, {}});
     const auto pixels = canvas_pixels(render_picture(renderer, elapsed_ms));
     return {pixels.begin(), pixels.end()};
 }

@@ -125,7 +125,7 @@ void run_sequence(const FrameRequest& request) {
     ProgressBar progress{request.frame_count};
     std::vector<WorkerState> states;
     for (std::uint64_t i = 0; i < jobs; ++i)
-        states.push_back({make_frame_renderer(request.size), make_png_encoder(), nullptr, {}});
+        states.push_back({create_frame_renderer(request.size), create_png_encoder(), nullptr, {}});
 
     std::vector<FrameWorker> workers;
     for (WorkerState& state : states) {
@@ -163,7 +163,7 @@ void run_sequence(const FrameRequest& request) {
 
 } // namespace
 
-FrameRenderer make_frame_renderer(PictureSize size) {
+FrameRenderer create_frame_renderer(PictureSize size) {
     FrameRenderer renderer{size, create_canvas(1800, 1080, size.scale), nullptr};
     if (size.factor != 1) renderer.small = create_canvas(size.width, size.height);
     return renderer;
@@ -187,7 +187,7 @@ std::string frame_path(const std::string& dir, std::uint64_t k) {
 void run_frame_request(const FrameRequest& request) {
     if (request.range) return run_sequence(request);
     if (!request.force && exists(request.out)) refuse_existing(request.out);
-    FrameRenderer renderer = make_frame_renderer(request.size);
+    FrameRenderer renderer = create_frame_renderer(request.size);
     write_output(request, request.out,
-                 encode_png(*make_png_encoder(), render_picture(renderer, request.elapsed_ms)));
+                 encode_png(*create_png_encoder(), render_picture(renderer, request.elapsed_ms)));
 }

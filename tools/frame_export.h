@@ -14,7 +14,7 @@ struct FrameRenderer {
     CanvasPtr small; // the shrunk copy; nothing at the canvas's own size
 };
 
-FrameRenderer make_frame_renderer(PictureSize size);
+FrameRenderer create_frame_renderer(PictureSize size);
 
 // The canvas the frame loop would present at `elapsed_ms` (cleared to opaque white, then
 // the scene), shrunk to the renderer's size.

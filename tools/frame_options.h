@@ -14,7 +14,7 @@ struct PictureSize {
     std::int32_t width = 1800;
     std::int32_t height = 1080;
     std::int32_t factor = 1; // 1800 / width and 1080 / height alike, at scale 1
-    Scale scale;       // width / 1800 and height / 1080 alike, at factor 1
+    Scale scale;             // width / 1800 and height / 1080 alike, at factor 1
 };
 
 // Frames at FROM + k × 1000 / FPS milliseconds (rounded), for every k that stays within TO.

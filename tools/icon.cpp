@@ -40,7 +40,7 @@ std::vector<CanvasPtr> render_icons(const std::vector<int>& sizes) {
     return icons;
 }
 
-void make_directories(const std::filesystem::path& dir) {
+void create_folder(const std::filesystem::path& dir) {
     std::error_code error;
     std::filesystem::create_directories(dir, error);
     if (error) throw Failure("cannot create " + dir.string() + ": " + error.message());
@@ -52,7 +52,7 @@ void write_pngs(const std::string& dir, const std::vector<int>& sizes) {
         const std::string edge = std::to_string(sizes[i]);
         const std::filesystem::path apps =
             std::filesystem::path(dir) / (edge + 'x' + edge) / "apps";
-        make_directories(apps);
+        create_folder(apps);
         write_png(*icons[i], (apps / "tessaline.png").string());
     }
 }
@@ -60,7 +60,7 @@ void write_pngs(const std::string& dir, const std::vector<int>& sizes) {
 // Written whole or not at all, so a failed run never leaves a source that looks up to date.
 void write_source(const std::string& path, const std::vector<int>& sizes) {
     const std::filesystem::path dir = std::filesystem::path(path).parent_path();
-    if (!dir.empty()) make_directories(dir);
+    if (!dir.empty()) create_folder(dir);
     std::ostringstream out;
     out << "// Written by tessaline-icon at build time: the icon at the sizes the window offers.\n"
            "#include \"app/window_icon.h\"\n\nnamespace {\n";
