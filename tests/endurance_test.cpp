@@ -17,7 +17,7 @@
 #include "app/frame_loop.h"
 #include "paint/scene.h"
 #include "tests/support/scene.h"
-#include "tests/support/tiny_compositor.h"
+#include "tests/support/tiny_compositor_launcher.h"
 #include "tests/support/xclient.h"
 #include "tests/support/xvfb.h"
 #include "window/x11/shell_seams.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <wayland-client.h>
 
-#include "tests/support/tiny_compositor.h"
+#include "tests/support/tiny_compositor_launcher.h"
 #include "window/wayland/events.h"
 #include "window/wayland/library_log.h"
 

@@ -9,7 +9,7 @@
 #include <wayland-client.h>
 
 #include "tests/support/process.h"
-#include "tests/support/tiny_compositor.h"
+#include "tests/support/tiny_compositor_launcher.h"
 #include "window/wayland/buffers.h"
 #include "window/wayland/globals.h"
 #include "window/window.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/failure.h"
-#include "tests/support/tiny_compositor.h"
+#include "tests/support/tiny_compositor_launcher.h"
 #include "tests/support/xvfb.h"
 #include "window/window.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "tests/support/process.h"
-#include "tests/support/tiny_compositor.h"
+#include "tests/support/tiny_compositor_launcher.h"
 #include "window/window.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/tiny_compositor.h"
+#include "tests/support/tiny_compositor_launcher.h"
 #include "tests/support/wait.h"
 #include "tests/support/xvfb.h"
 #include "window/window.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "tests/support/tiny_compositor.h"
+#include "tests/support/tiny_compositor_launcher.h"
 #include "tests/support/wait.h"
 
 namespace {

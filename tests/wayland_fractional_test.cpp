@@ -17,7 +17,7 @@
 #include "tests/support/refusals.h"
 #include "tests/support/scene.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/tiny_compositor.h"
+#include "tests/support/tiny_compositor_launcher.h"
 #include "tests/support/xvfb.h"
 
 namespace {

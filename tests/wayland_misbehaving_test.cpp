@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/failure.h"
-#include "tests/support/tiny_compositor.h"
+#include "tests/support/tiny_compositor_launcher.h"
 #include "tests/support/wait.h"
 #include "window/window.h"
 

@@ -9,7 +9,7 @@
 
 #include "tests/support/process.h"
 #include "tests/support/refusals.h"
-#include "tests/support/tiny_compositor.h"
+#include "tests/support/tiny_compositor_launcher.h"
 #include "tests/support/wait.h"
 #include "window/wayland/outputs.h"
 #include "window/window.h"

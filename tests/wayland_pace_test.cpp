@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench/process_cpu.h"
-#include "tests/support/tiny_compositor.h"
+#include "tests/support/tiny_compositor_launcher.h"
 #include "tests/support/wait.h"
 #include "window/window.h"
 

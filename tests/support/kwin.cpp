@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr const char* socket_name = "tessaline-kwin";
+constexpr const char* kwin_socket = "tessaline-kwin";
 
 // The installed binary carries a file capability, which a container refuses to exec; a
 // plain copy runs. Its platform plugin checks the program's name, so the copy keeps it.
@@ -50,11 +50,11 @@ KwinSession::KwinSession(const std::string& scale) : runtime_dir_((dir_.path() /
     // without its checks.
     compositor_ = start_process(
         {runnable_kwin(dir_.path()), "--virtual", "--width", "1920", "--height", "1200", "--scale",
-         scale, "--socket", socket_name},
+         scale, "--socket", kwin_socket},
         {"XDG_RUNTIME_DIR=" + runtime_dir_, "DBUS_SESSION_BUS_ADDRESS=" + bus_address_,
          "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1", "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1",
          "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DISPLAY"});
-    const std::string socket = runtime_dir_ + "/" + socket_name;
+    const std::string socket = runtime_dir_ + "/" + kwin_socket;
     bool ended = false;
     const bool listening = wait_until(
         "KWin's socket", 30s,
@@ -81,7 +81,7 @@ void KwinSession::end() {
 }
 
 std::vector<std::string> KwinSession::client_environment() const {
-    return {"XDG_RUNTIME_DIR=" + runtime_dir_, std::string("WAYLAND_DISPLAY=") + socket_name,
+    return {"XDG_RUNTIME_DIR=" + runtime_dir_, std::string("WAYLAND_DISPLAY=") + kwin_socket,
             "DBUS_SESSION_BUS_ADDRESS=" + bus_address_, "WAYLAND_SOCKET", "DISPLAY"};
 }
 

@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr const char* socket_name = "tessaline-mutter";
+constexpr const char* mutter_socket = "tessaline-mutter";
 
 int count_lines(const std::string& text, const std::string& line) {
     int count = 0;
@@ -80,11 +80,11 @@ MutterSession::MutterSession(int width, int height, double scale, bool fractiona
     wireplumber_ = start_process({"/usr/bin/wireplumber"}, environment);
 
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    std::vector<std::string> command{"/usr/bin/mutter",   "--wayland", "--headless",
-                                     "--virtual-monitor", size,        "--no-x11",
-                                     "--wayland-display", socket_name};
+    std::vector<std::string> command{"/usr/bin/mutter",   "--wayland",  "--headless",
+                                     "--virtual-monitor", size,         "--no-x11",
+                                     "--wayland-display", mutter_socket};
     compositor_ = start_process(command, environment);
-    const std::string socket = runtime_dir_ + "/" + socket_name;
+    const std::string socket = runtime_dir_ + "/" + mutter_socket;
     bool ended = false;
     const bool listening = wait_until(
         "mutter's socket", 30s,
@@ -124,7 +124,7 @@ void MutterSession::end() {
 }
 
 std::vector<std::string> MutterSession::client_environment() const {
-    return {"XDG_RUNTIME_DIR=" + runtime_dir_, std::string("WAYLAND_DISPLAY=") + socket_name,
+    return {"XDG_RUNTIME_DIR=" + runtime_dir_, std::string("WAYLAND_DISPLAY=") + mutter_socket,
             "DBUS_SESSION_BUS_ADDRESS=" + bus_address_, "WAYLAND_SOCKET", "DISPLAY"};
 }
 

@@ -1,4 +1,4 @@
-#include "tests/support/tiny_compositor.h"
+#include "tests/support/tiny_compositor_launcher.h"
 
 #include <algorithm>
 #include <chrono>
