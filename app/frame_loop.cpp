@@ -17,7 +17,7 @@ bool run_frame_iteration(AppWindow& window, CanvasPtr& canvas, WindowSize size,
     // Nothing painted (the first millisecond): retry at once, without pacing or events.
     if (now ? paint_frame_at(timeline, *canvas, *now) : paint_frame(timeline, *canvas))
         show_pixels(window, canvas_pixels(*canvas), static_cast<std::size_t>(canvas_width(*canvas)),
-                    static_cast<std::size_t>(canvas_height(*canvas)));
+                    static_cast<std::size_t>(canvas_height(*canvas)), canvas_scale(*canvas));
     return true;
 }
 

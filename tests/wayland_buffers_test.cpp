@@ -157,7 +157,8 @@ TEST(WaylandPresentation, DamagesTheChangedBoxAlone) {
         const std::size_t width = 1800 * step.scale, height = 1080 * step.scale;
         std::vector<std::uint32_t> picture(width * height, 0xFFFFFFFF);
         for (const Pixel& p : step.black) picture[p.y * width + p.x] = 0xFF000000;
-        show_pixels(*window, picture, width, height);
+        show_pixels(*window, picture, width, height,
+                    Scale{static_cast<std::int32_t>(step.scale), 1});
         sync_window(*window);
         const RecordedCommit last = compositor.commits().back();
         ASSERT_TRUE(last.buffer.has_value()) << step.what;

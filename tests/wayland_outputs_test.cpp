@@ -77,8 +77,9 @@ TEST(BufferScale, LeavingOrLosingTheHighestOutputLowersIt) {
     EXPECT_EQ(highest_scale(outputs), 1) << "on no output at all";
 }
 
-// On a compositor without outputs the scale is 1; a picture twice the window's size is
-// still shown (at buffer scale 2), one of no whole scale is refused in one line.
+// On a compositor without outputs the scale is 1; a picture painted at scale 2 is still
+// shown, at buffer scale 2, as the scale it says it was painted at. A picture that is not
+// the window's size at its own whole scale is refused in one line.
 TEST(WaylandPictureScale, WholeScalesAreShownAndOtherSizesRefused) {
     TinyCompositor compositor(TINY_COMPOSITOR, "serve");
     change_environment(compositor.client_environment());
@@ -87,16 +88,36 @@ TEST(WaylandPictureScale, WholeScalesAreShownAndOtherSizesRefused) {
     EXPECT_EQ(window_scale(*window), (Scale{1, 1}));
 
     const std::vector<std::uint32_t> white(3600 * 2160, 0xFFFFFFFF);
-    show_pixels(*window, white, 3600, 2160);
+    show_pixels(*window, white, 3600, 2160, Scale{2, 1});
     sync_window(*window);
     EXPECT_EQ(compositor.pictures(), 1);
+    EXPECT_EQ(compositor.commits().back().scale, 2);
 
     expect_refused(
         *window, white,
-        {{2700, 1620, "a picture of 2700x1620 is no whole scale of the window's 1800x1080"},
-         {3600, 1080, "a picture of 3600x1080 is no whole scale of the window's 1800x1080"},
-         {900, 540, "a picture of 900x540 is no whole scale of the window's 1800x1080"},
-         {0, 0, "a picture of 0x0 is no whole scale of the window's 1800x1080"}});
+        {{2700, 1620,
+          "a picture of 2700x1620 at scale 1/1 is not the window's 1800x1080 at a "
+          "whole scale"},
+         {3600, 1080,
+          "a picture of 3600x1080 at scale 1/1 is not the window's 1800x1080 at a "
+          "whole scale"},
+         {900, 540,
+          "a picture of 900x540 at scale 1/1 is not the window's 1800x1080 at a whole "
+          "scale"},
+         {0, 0, "a picture of 0x0 at scale 1/1 is not the window's 1800x1080 at a whole scale"},
+         // The scale the picture says it was painted at decides, not its size.
+         {3600, 2160,
+          "a picture of 3600x2160 at scale 1/1 is not the window's 1800x1080 at a "
+          "whole scale"},
+         {1800, 1080,
+          "a picture of 1800x1080 at scale 2/1 is not the window's 1800x1080 at a "
+          "whole scale",
+          Scale{2, 1}},
+         // Without a viewport, no fractional scale can be shown.
+         {2700, 1620,
+          "a picture of 2700x1620 at scale 180/120 is not the window's 1800x1080 at "
+          "a whole scale",
+          Scale{180, 120}}});
     sync_window(*window);
     EXPECT_EQ(compositor.pictures(), 1) << "a picture of no whole scale reached the compositor";
     close_window(std::move(window));

@@ -75,10 +75,11 @@ bool is_key_held(const AppWindow& window, unsigned long keysym) {
 }
 
 void show_pixels(AppWindow& window, std::span<const std::uint32_t> pixels, std::size_t width,
-                 std::size_t height) {
+                 std::size_t height, Scale scale) {
     if (pixels.size() < width * height) throw Failure("too few pixels for the picture");
     const auto picture = pixels.first(width * height);
-    with_shell(window, [&](auto& s) { show_pixels(s, window.pacing, picture, width, height); });
+    with_shell(window,
+               [&](auto& s) { show_pixels(s, window.pacing, picture, width, height, scale); });
 }
 
 void close_window(AppWindowPtr window) {

@@ -57,10 +57,12 @@ bool is_key_held(const AppWindow& window, unsigned long keysym);
 // at once, with nothing shown and no pacing: the caller sees the key before it paints again.
 // On X11 it waits while the window cannot be seen (unmapped, iconic, hidden, fully covered),
 // and a key event then, or the window seen again, ends the call the same way.
+// `scale` is the one the picture was painted at, as the canvas says: a Wayland window shows
+// it at that scale, so that a picture painted before the scale changed is still shown whole.
 // Throws Failure when the pixels are too few, the window's image cannot be rebuilt, or a
-// Wayland picture is of no size the window can show.
+// Wayland picture is of no size the window can show at its scale.
 void show_pixels(AppWindow& window, std::span<const std::uint32_t> pixels, std::size_t width,
-                 std::size_t height);
+                 std::size_t height, Scale scale = {});
 
 // Releases the pictures, the window and the connection.
 void close_window(AppWindowPtr window);

@@ -12,6 +12,7 @@
 struct RefusedSize {
     std::size_t width, height;
     const char* message; // the Failure's
+    Scale scale{};       // the one the picture says it was painted at
 };
 
 // Hands `pixels` to the window as a picture of each size in turn, and expects each refused
@@ -20,7 +21,7 @@ inline void expect_refused(AppWindow& window, std::span<const std::uint32_t> pix
                            std::initializer_list<RefusedSize> sizes) {
     for (const RefusedSize& size : sizes) {
         try {
-            show_pixels(window, pixels, size.width, size.height);
+            show_pixels(window, pixels, size.width, size.height, size.scale);
             ADD_FAILURE() << size.width << "x" << size.height << " was shown";
         } catch (const Failure& failure) {
             EXPECT_STREQ(failure.what(), size.message);

@@ -181,15 +181,19 @@ void scale_fractionally(Shell& shell, unsigned long width, unsigned long height)
                                 static_cast<std::int32_t>(height));
 }
 
-// The buffer scale of a picture `width` x `height`: how many times the window's size it is,
-// the same whole number both ways. Throws Failure for any other size.
-std::int32_t buffer_scale_of(const WindowSize& window, std::size_t width, std::size_t height) {
-    const std::size_t scale = window.width ? width / window.width : 0;
-    if (scale < 1 || width != scale * window.width || height != scale * window.height)
+// The buffer scale of a picture painted at `scale` without a viewport: that whole scale, when
+// the picture is the window's size at it.
+std::int32_t buffer_scale_of(const WindowSize& window, std::size_t width, std::size_t height,
+                             Scale scale) {
+    const auto whole = static_cast<std::size_t>(std::max(scale.numerator, 0));
+    if (scale.denominator != 1 || whole < 1 || width != whole * window.width ||
+        height != whole * window.height)
         throw Failure("a picture of " + std::to_string(width) + "x" + std::to_string(height) +
-                      " is no whole scale of the window's " + std::to_string(window.width) + "x" +
-                      std::to_string(window.height));
-    return static_cast<std::int32_t>(scale);
+                      " at scale " + std::to_string(scale.numerator) + "/" +
+                      std::to_string(scale.denominator) + " is not the window's " +
+                      std::to_string(window.width) + "x" + std::to_string(window.height) +
+                      " at a whole scale");
+    return scale.numerator;
 }
 
 std::string compositor_name() {
@@ -244,12 +248,12 @@ bool is_key_held(const Shell& shell, unsigned long keysym) {
 }
 
 void show_pixels(Shell& shell, Pacing& pacing, std::span<const std::uint32_t> pixels,
-                 std::size_t width, std::size_t height) {
+                 std::size_t width, std::size_t height, Scale picture_scale) {
     std::int32_t scale = 1;
     if (shell.viewport)
         check_shape(shell.size, width, height);
     else
-        scale = buffer_scale_of(shell.size, width, height);
+        scale = buffer_scale_of(shell.size, width, height, picture_scale);
     // No commit before the first configure, nor before the compositor has taken the previous
     // one: the output's refresh sets the pace, and a hidden window, which gets no go-ahead,
     // costs nothing. A key event ends the wait: the call returns with nothing shown and no

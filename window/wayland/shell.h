@@ -23,11 +23,12 @@ ShellPtr open_window(const char* title, unsigned long width, unsigned long heigh
 WindowSize window_size(const Shell& shell);
 Scale window_scale(const Shell& shell);
 bool is_key_held(const Shell& shell, unsigned long keysym);
-// `pixels` holds exactly width times height words: with a viewport, a picture of the window's
-// shape at any size; without, a whole scale of the window's size. Returns without showing anything
-// when a key event ends the wait for the compositor's go-ahead.
+// `pixels` holds exactly width times height words, painted at `scale`: with a viewport, a
+// picture of the window's shape at any size; without, the window's size at a whole scale,
+// shown at that buffer scale. Returns without showing anything when a key event ends the wait
+// for the compositor's go-ahead.
 void show_pixels(Shell& shell, Pacing& pacing, std::span<const std::uint32_t> pixels,
-                 std::size_t width, std::size_t height);
+                 std::size_t width, std::size_t height, Scale scale);
 
 unsigned long window_xid(const Shell& shell);
 void sync_window(Shell& shell);

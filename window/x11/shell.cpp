@@ -53,7 +53,7 @@ bool is_key_held(const Shell& shell, unsigned long keysym) {
 }
 
 void show_pixels(Shell& shell, Pacing& pacing, std::span<const std::uint32_t> pixels,
-                 std::size_t width, std::size_t height) {
+                 std::size_t width, std::size_t height, Scale) {
     if (shell.present) take_exposures(shell);
     if (!wait_until_presentable(shell)) return;
     pace(pacing);

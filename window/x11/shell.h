@@ -19,9 +19,10 @@ ShellPtr open_window(const char* title, unsigned long width, unsigned long heigh
                      std::span<const WindowIcon> icons, bool& close_request);
 WindowSize window_size(const Shell& shell);
 bool is_key_held(const Shell& shell, unsigned long keysym);
-// `pixels` holds exactly width times height words.
+// `pixels` holds exactly width times height words. The X11 window is of scale 1: a picture
+// of another size, whatever its scale, is stretched to the window.
 void show_pixels(Shell& shell, Pacing& pacing, std::span<const std::uint32_t> pixels,
-                 std::size_t width, std::size_t height);
+                 std::size_t width, std::size_t height, Scale scale);
 
 unsigned long window_xid(const Shell& shell);
 void sync_window(Shell& shell);
