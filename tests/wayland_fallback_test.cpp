@@ -74,20 +74,16 @@ INSTANTIATE_TEST_SUITE_P(
 // The seat comes after the window's first picture, in a read of its own: its listener is
 // there from its binding on, so the window asks for its keyboard.
 TEST(LateSeat, TheWindowStillTakesItsKeyboard) {
-    TempDir folder("tessaline-late-seat");
-    const std::string record = (folder.path() / "record").string();
-    TinyCompositor compositor(TINY_COMPOSITOR, "serve", "wayland-test",
-                              {"late-seat", "record=" + record});
+    TinyCompositor compositor(TINY_COMPOSITOR, "serve", "wayland-test", {"late-seat"});
     ChildProcess program =
         start_process({TESSALINE_BINARY},
                       {"XDG_RUNTIME_DIR=" + compositor.runtime_dir(),
                        "WAYLAND_DISPLAY=" + compositor.socket(), "WAYLAND_SOCKET", "DISPLAY"});
     const auto took_keyboard = [&] {
-        return read_file(record).find("keyboard\n") != std::string::npos ||
-               wait_process(program, 0ms).has_value();
+        return !compositor.recorded("keyboard").empty() || wait_process(program, 0ms).has_value();
     };
     EXPECT_TRUE(wait_until("the window to take the late seat's keyboard", 10s, took_keyboard));
-    EXPECT_NE(read_file(record).find("keyboard\n"), std::string::npos)
+    EXPECT_FALSE(compositor.recorded("keyboard").empty())
         << "the program printed: " << read_file(program.err_path);
     EXPECT_GE(compositor.pictures(), 1);
 }

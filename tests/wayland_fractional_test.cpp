@@ -29,24 +29,20 @@ using namespace std::chrono_literals;
 // process talks to it.
 struct FractionalCompositor {
     TempDir folder{"tessaline-fractional"};
-    std::string record = (folder.path() / "pictures").string();
     std::string dump = (folder.path() / "last.raw").string();
     TinyCompositor compositor;
 
     explicit FractionalCompositor(const std::string& scale)
         : compositor(TINY_COMPOSITOR, "serve", "wayland-test",
-                     {"fractional=" + scale, "record=" + record, "dump=" + dump}) {
+                     {"fractional=" + scale, "dump=" + dump}) {
         change_environment({"XDG_RUNTIME_DIR=" + compositor.runtime_dir(),
                             "WAYLAND_DISPLAY=" + compositor.socket(), "WAYLAND_SOCKET", "DISPLAY"});
     }
 
     // The last picture's line: "picture WxH scale S viewport WxH".
     std::string last_picture() const {
-        std::ifstream in(record);
-        std::string line, last;
-        while (std::getline(in, line))
-            if (line.starts_with("picture ")) last = line;
-        return last;
+        const std::vector<std::string> pictures = compositor.recorded("picture ");
+        return pictures.empty() ? "" : pictures.back();
     }
 };
 

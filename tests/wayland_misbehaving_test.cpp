@@ -36,9 +36,7 @@ std::string whole_stacks() {
 testing::AssertionResult give_keyboard(TinyCompositor& compositor, ChildProcess& program) {
     compositor.command("seat");
     return wait_until("the program to take the keyboard", 10s, [&] {
-        return read_file(compositor.runtime_dir() + "/record").find("\nkeyboard\n") !=
-                   std::string::npos ||
-               wait_process(program, 0ms).has_value();
+        return !compositor.recorded("keyboard").empty() || wait_process(program, 0ms).has_value();
     });
 }
 
@@ -146,13 +144,19 @@ TEST_P(ConfigureStorm, IsAcknowledgedByItsLastConfigure) {
     ChildProcess program = start_program_on(compositor, {whole_stacks()});
     ASSERT_TRUE(shows_a_picture(compositor, program));
     compositor.command("configure storm 400");
-    std::string record = read_file(compositor.runtime_dir() + "/record");
-    const std::size_t storm = record.find("last configure ");
-    ASSERT_NE(storm, std::string::npos);
-    const std::string last = record.substr(storm + 15, record.find('\n', storm) - storm - 15);
+    const std::vector<std::string> storm = compositor.recorded("last configure ");
+    ASSERT_EQ(storm.size(), 1u);
+    const std::string last = storm[0].substr(15);
+    // The acknowledgements recorded after the storm's last configure went out.
+    const auto acks_after_storm = [&] {
+        std::vector<std::string> record = compositor.record(), acks;
+        const auto from = std::ranges::find(record, storm[0]);
+        for (auto line = from; line != record.end(); ++line)
+            if (line->starts_with("ack ")) acks.push_back(line->substr(4));
+        return acks;
+    };
     ASSERT_TRUE(wait_until("the storm acknowledged", 10s, [&] {
-        record = read_file(compositor.runtime_dir() + "/record");
-        return record.find("\nack " + last + "\n", storm) != std::string::npos ||
+        return std::ranges::count(acks_after_storm(), last) > 0 ||
                wait_process(program, 0ms).has_value();
     }));
     const int before = compositor.pictures();
@@ -161,11 +165,7 @@ TEST_P(ConfigureStorm, IsAcknowledgedByItsLastConfigure) {
     }));
     ASSERT_FALSE(wait_process(program, 0ms).has_value()) << read_file(program.err_path);
 
-    record = read_file(compositor.runtime_dir() + "/record");
-    std::vector<std::string> acks;
-    for (std::size_t at = record.find("\nack ", storm); at != std::string::npos;
-         at = record.find("\nack ", at + 1))
-        acks.push_back(record.substr(at + 5, record.find('\n', at + 1) - at - 5));
+    const std::vector<std::string> acks = acks_after_storm();
     ASSERT_FALSE(acks.empty()) << "the storm was not acknowledged";
     EXPECT_EQ(acks.back(), last) << "the last configure was not the last acknowledged";
     EXPECT_LT(acks.size(), 40u) << "one request a configure";

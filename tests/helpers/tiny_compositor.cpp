@@ -7,8 +7,9 @@
 //   tiny_compositor SOCKET hold    neither: the client waits for its frame callback
 //   tiny_compositor SOCKET error   a protocol error on the surface at the first picture
 //
-// It listens on SOCKET in XDG_RUNTIME_DIR, prints "ready" once it does and "picture" at each
-// commit of an attached buffer, and runs until it is killed.
+// It listens on SOCKET in XDG_RUNTIME_DIR and runs until it is killed. It reports on one
+// channel, its record (below), which tests read through their launcher
+// (tests/support/tiny_compositor_launcher.h).
 //
 // It pings each client's xdg_wm_base when the client binds it, and again at the tenth commit
 // asking for a frame callback after each pong. A client that goes on committing with a ping
@@ -16,12 +17,14 @@
 // compositor ends it with xdg_wm_base's error, as compositors that offer to end a hung
 // program would, and records "unanswered ping SERIAL".
 //
-// When TINY_COMPOSITOR_RECORD names a file, each commit is written there as a line:
+// When TINY_COMPOSITOR_RECORD names a file, "ready" is written there once it listens, then
+// each commit as a line:
 //
 //   commit buffer=WxH|none scale=S damage=X,Y,W,H;... frame=0|1 time=SECONDS
 //
-// (damage_buffer's boxes; time on the monotonic clock), and so is each ping and pong, each
-// global a client binds ("bound INTERFACE VERSION"), each keyboard a client takes and each
+// (damage_buffer's boxes; time on the monotonic clock), and each picture ("picture WxH scale
+// S viewport WxH", "viewport none" when unset), each ping and pong, each global a client
+// binds ("bound INTERFACE VERSION"), each keyboard a client takes ("keyboard") and each
 // configure it acknowledges ("ack SERIAL"). When
 // TINY_COMPOSITOR_CONTROL names a FIFO, it reads commands from it, one a line, and writes "done
 // COMMAND" to the record once each is carried out:
@@ -58,9 +61,6 @@
 //                           its file), garbage (random bytes) or truncated (its first half)
 //   refuse=INTERFACE        answers the making of an object of that interface with a
 //                           protocol error on it
-//   record=FILE             appends a line to FILE for each picture ("picture WxH scale S
-//                           viewport WxH", "viewport none" when unset) and "keyboard" when a
-//                           client takes the seat's keyboard
 //   dump=FILE               writes each picture's pixels to FILE (replaced whole), row by row
 #include <algorithm>
 #include <cstdint>
@@ -150,7 +150,6 @@ struct Offer {
     bool output_name = false;
     bool no_configure = false;
     std::string refuse; // the interface whose objects are refused
-    std::string record; // file of picture lines
     std::string dump;   // file of the last picture's pixels
 };
 
@@ -280,14 +279,6 @@ void serve_commit(Server& server) {
 void bind(wl_client* client, void* data, std::uint32_t version, std::uint32_t id,
           const wl_interface* interface);
 
-void record(const Server& server, const std::string& line) {
-    if (server.offer.record.empty()) return;
-    if (FILE* file = std::fopen(server.offer.record.c_str(), "a")) {
-        std::fprintf(file, "%s\n", line.c_str());
-        std::fclose(file);
-    }
-}
-
 // The picture's pixels, written to a new file that then takes the dump's name, so that a
 // reader never sees half a picture.
 void dump_pixels(const Server& server, wl_shm_buffer* buffer) {
@@ -321,9 +312,9 @@ void scaling_committed(Server& server) {
     const std::string viewport =
         scaling.width < 0 ? "none"
                           : std::to_string(scaling.width) + "x" + std::to_string(scaling.height);
-    record(server, "picture " + std::to_string(wl_shm_buffer_get_width(buffer)) + "x" +
-                       std::to_string(wl_shm_buffer_get_height(buffer)) + " scale " +
-                       std::to_string(scaling.scale) + " viewport " + viewport);
+    record_line(server, "picture " + std::to_string(wl_shm_buffer_get_width(buffer)) + "x" +
+                            std::to_string(wl_shm_buffer_get_height(buffer)) + " scale " +
+                            std::to_string(scaling.scale) + " viewport " + viewport);
     if (!server.offer.dump.empty()) dump_pixels(server, buffer);
     if (scaling.pictures == 1 && server.offer.late_seat)
         wl_global_create(server.display, &wl_seat_interface, 5, &server, seat_bound);
@@ -346,7 +337,7 @@ void scaling_request(Server& server, const std::string& interface, const std::st
         scaling.fractional_scales.push_back(made);
         wl_resource_post_event(made, 0, *server.offer.fractional); // preferred_scale
     } else if (interface == "wl_seat" && request == "get_keyboard") {
-        record(server, "keyboard");
+        record_line(server, "keyboard");
     }
     if (made && server.offer.refuse == wl_resource_get_class(made))
         wl_resource_post_error(made, 0, "the test compositor refuses this object");
@@ -398,10 +389,6 @@ void committed(Server& server, wl_resource* surface) {
     if (check_pings(server, wl_resource_get_client(surface), frame)) {
         server.attached = nullptr;
         return;
-    }
-    if (server.attached) {
-        std::puts("picture");
-        std::fflush(stdout);
     }
     switch (server.mode) {
     case Mode::serve:
@@ -466,7 +453,6 @@ void announce_output(Server& server, std::int32_t scale, int version = 3) {
 
 void keyboard_made(Server& server, wl_resource* keyboard) {
     server.extras.keyboards.push_back(keyboard);
-    record_line(server, "keyboard");
     wl_resource_post_event(keyboard, 0, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, server.extras.keymap_fd,
                            server.extras.keymap_size);
 }
@@ -751,8 +737,6 @@ bool read_offer(int argc, char** argv, Offer& offer) {
             offer.no_configure = true;
         } else if (auto v = value("refuse")) {
             offer.refuse = *v;
-        } else if (auto v = value("record")) {
-            offer.record = *v;
         } else if (auto v = value("dump")) {
             offer.dump = *v;
         } else {
@@ -825,8 +809,7 @@ int main(int argc, char** argv) {
         std::fputs("tiny_compositor: cannot make its keymap, record or control\n", stderr);
         return 1;
     }
-    std::puts("ready");
-    std::fflush(stdout);
+    record_line(server, "ready");
     wl_display_run(server.display);
     wl_display_destroy(server.display);
     return 0;

@@ -23,10 +23,10 @@ TinyCompositor::TinyCompositor(const std::string& binary, const std::string& mod
                                        "TINY_COMPOSITOR_CONTROL=" + control,
                                        "TINY_COMPOSITOR_RECORD=" + runtime_dir_ + "/record"});
     const bool ready = wait_until("the tiny compositor to listen", std::chrono::seconds(10), [&] {
-        return read_file(process_.out_path).starts_with("ready\n") ||
+        return read_file(runtime_dir_ + "/record").starts_with("ready\n") ||
                wait_process(process_, std::chrono::milliseconds(0)).has_value();
     });
-    if (!ready || !read_file(process_.out_path).starts_with("ready\n"))
+    if (!ready || !read_file(runtime_dir_ + "/record").starts_with("ready\n"))
         throw std::runtime_error("the tiny compositor did not start: " +
                                  read_file(process_.err_path));
     // The compositor holds the FIFO open for reading from before it is ready.
@@ -116,8 +116,20 @@ std::map<std::string, std::vector<int>> TinyCompositor::bound_versions() const {
 }
 
 int TinyCompositor::pictures() const {
-    const std::string out = read_file(process_.out_path);
-    return static_cast<int>(std::ranges::count(out, '\n')) - 1;
+    return static_cast<int>(recorded("picture ").size());
+}
+
+std::vector<std::string> TinyCompositor::record() const {
+    std::vector<std::string> lines;
+    std::istringstream text(read_file(runtime_dir_ + "/record"));
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> TinyCompositor::recorded(const std::string& start) const {
+    std::vector<std::string> lines = record();
+    std::erase_if(lines, [&](const std::string& line) { return !line.starts_with(start); });
+    return lines;
 }
 
 void TinyCompositor::kill() {

@@ -1,6 +1,6 @@
 #pragma once
-// The tests' own tiny Wayland compositor (tests/tiny_compositor.cpp) in a child process, with
-// a runtime directory of its own; ended by its process id when the object goes, failing the
+// The tests' own tiny Wayland compositor (tests/helpers/tiny_compositor.cpp) in a child process,
+// with a runtime directory of its own; ended by its process id when the object goes, failing the
 // test if the compositor found a client that does not answer its pings.
 #include <map>
 #include <optional>
@@ -30,7 +30,7 @@ struct RecordedCommit {
 class TinyCompositor {
   public:
     // Starts `binary` listening on `socket` in a fresh runtime directory, in `mode` (serve,
-    // hold or error) with `options` (tests/tiny_compositor.cpp lists them), and waits until
+    // hold or error) with `options` (tests/helpers/tiny_compositor.cpp lists them), and waits until
     // it listens. Throws, with what it printed, when it does not.
     TinyCompositor(const std::string& binary, const std::string& mode,
                    const std::string& socket = "wayland-test",
@@ -51,12 +51,16 @@ class TinyCompositor {
     // Ends the compositor now, as if it crashed.
     void kill();
 
-    // Has the compositor carry out a command (see tests/tiny_compositor.cpp: "hold frames",
+    // Has the compositor carry out a command (see tests/helpers/tiny_compositor.cpp: "hold frames",
     // "send frames", "release previous", "seat", "key CODE down|up", "output SCALE", "close"),
     // and waits until it has. Throws when it does not within seconds.
     void command(const std::string& line);
     // Every commit so far, in order.
     std::vector<RecordedCommit> commits() const;
+    // The compositor's record so far, line by line (tests/helpers/tiny_compositor.cpp lists
+    // its lines), and the lines of it that begin with `start`.
+    std::vector<std::string> record() const;
+    std::vector<std::string> recorded(const std::string& start) const;
     // The versions globals were bound at so far, in order, by interface.
     std::map<std::string, std::vector<int>> bound_versions() const;
 
