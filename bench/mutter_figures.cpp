@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/frame_loop.h"
+#include "bench/loop_figures.h"
 #include "bench/median.h"
 #include "bench/process_cpu.h"
 #include "tests/support/mutter.h"
@@ -17,36 +18,12 @@
 
 namespace {
 
-struct PerPicture {
-    double cpu_ms = 0;   // the program's CPU milliseconds per picture
-    double pictures = 0; // pictures per second
-};
-
 // The real frame loop from `from_ms` into the animation, in a window opened with the
 // environment `client`, for `seconds` after one second to settle.
 PerPicture run_in(const std::vector<std::string>& client, std::int64_t from_ms, double seconds) {
     change_environment(client);
     AppWindowPtr window = open_window("Tessaline", 1800, 1080);
-    CanvasPtr canvas;
-    SceneTimeline timeline = timeline_started_ago(from_ms);
-    const auto run_for = [&](double span, auto&& each) {
-        const double end = monotonic_seconds() + span;
-        while (monotonic_seconds() < end) {
-            run_frame_iteration(*window, canvas, {1800, 1080}, timeline);
-            each();
-        }
-    };
-    run_for(1.0, [] {});
-    const double own = own_cpu_seconds();
-    const double start = monotonic_seconds();
-    double point = last_pacing_point(*window);
-    int pictures = 0;
-    run_for(seconds, [&] {
-        if (last_pacing_point(*window) != point) ++pictures, point = last_pacing_point(*window);
-    });
-    const double span = monotonic_seconds() - start;
-    const PerPicture result{(own_cpu_seconds() - own) * 1000.0 / std::max(pictures, 1),
-                            pictures / span};
+    const PerPicture result = run_loop_for(*window, from_ms, seconds);
     close_window(std::move(window));
     return result;
 }

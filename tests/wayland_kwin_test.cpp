@@ -19,6 +19,7 @@
 #include "tests/support/process.h"
 #include "tests/support/scene.h"
 #include "tests/support/wait.h"
+#include "tests/support/wayland_log.h"
 
 namespace {
 
@@ -62,25 +63,6 @@ AfterScale after_last_preferred_scale(const std::string& log) {
             after.buffer_scales.push_back(std::to_string(value));
     }
     return after;
-}
-
-// The compositor's pings in a WAYLAND_DEBUG log, each with whether a pong of its serial
-// follows it.
-struct Ping {
-    std::string serial;
-    bool answered;
-};
-std::vector<Ping> pings_in(const std::string& log) {
-    std::vector<Ping> pings;
-    const std::string ping = ".ping(";
-    for (std::size_t at = log.find(ping); at != std::string::npos; at = log.find(ping, at + 1)) {
-        const std::size_t line = log.rfind('\n', at) + 1; // npos + 1: the first line
-        if (log.substr(line, at - line).find("xdg_wm_base@") == std::string::npos) continue;
-        const std::size_t end = log.find(')', at);
-        const std::string serial = log.substr(at + ping.size(), end - at - ping.size());
-        pings.push_back({serial, log.find(".pong(" + serial + ")", end) != std::string::npos});
-    }
-    return pings;
 }
 
 class KwinNative : public testing::TestWithParam<KwinCase> {};

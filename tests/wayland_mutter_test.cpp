@@ -22,6 +22,7 @@
 #include "tests/support/process.h"
 #include "tests/support/scene.h"
 #include "tests/support/wait.h"
+#include "tests/support/wayland_log.h"
 
 namespace {
 
@@ -117,25 +118,6 @@ int window_commits(const ChildProcess& program) {
     return count_of(read_file(program.err_path), "-> wl_surface@3.commit()");
 }
 
-// The compositor's pings in a WAYLAND_DEBUG log, each with whether a pong of its serial
-// follows it.
-struct Ping {
-    std::string serial;
-    bool answered;
-};
-std::vector<Ping> pings_in(const std::string& log) {
-    std::vector<Ping> pings;
-    const std::string ping = ".ping(";
-    for (std::size_t at = log.find(ping); at != std::string::npos; at = log.find(ping, at + 1)) {
-        const std::size_t line = log.rfind('\n', at) + 1; // npos + 1: the first line
-        if (log.substr(line, at - line).find("xdg_wm_base@") == std::string::npos) continue;
-        const std::size_t end = log.find(')', at);
-        const std::string serial = log.substr(at + ping.size(), end - at - ping.size());
-        pings.push_back({serial, log.find(".pong(" + serial + ")", end) != std::string::npos});
-    }
-    return pings;
-}
-
 // Lines of standard error that are not libwayland's log of the connection.
 std::string own_lines(const ChildProcess& program) {
     std::istringstream text(read_file(program.err_path));
@@ -200,6 +182,20 @@ TEST(MutterWindow, IsANativeToplevelInLibdecorsFrameAndEndsOnEscapeHeld) {
     EXPECT_EQ(own_lines(program), "");
 }
 
+// The window opened in this process under `session`, with the frame loop's canvas and
+// timeline for it.
+struct WindowInSession {
+    AppWindowPtr window;
+    CanvasPtr canvas;
+    SceneTimeline timeline;
+};
+WindowInSession open_in(const MutterSession& session) {
+    change_environment(session.client_environment());
+    WindowInSession in{open_window("Tessaline", 1800, 1080), nullptr, start_scene_timeline()};
+    change_environment({"WAYLAND_DISPLAY"});
+    return in;
+}
+
 // The window's pictures in mutter's cast of the monitor, at each phase: the frame tool's at
 // that instant, at the monitor's scale.
 struct ScreenshotCase {
@@ -217,12 +213,8 @@ class MutterScreenshot : public testing::TestWithParam<ScreenshotCase> {};
 TEST_P(MutterScreenshot, TheWindowIsTheFrameToolsPictureAtTheMonitorsScale) {
     const ScreenshotCase& c = GetParam();
     MutterSession session(c.width, c.height, c.scale);
-    change_environment(session.client_environment());
-    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
-    change_environment({"WAYLAND_DISPLAY"});
+    auto [window, canvas, timeline] = open_in(session);
     ASSERT_EQ(window_xid(*window), 0u) << "not the Wayland shell";
-    CanvasPtr canvas;
-    SceneTimeline timeline = start_scene_timeline();
     ASSERT_TRUE(
         present_until("the window painted at the monitor's scale", *window, canvas, timeline, [&] {
             return canvas_scale(*canvas) == Scale{c.scale, 1};
@@ -248,12 +240,8 @@ INSTANTIATE_TEST_SUITE_P(Scales, MutterScreenshot,
 // change is painted at the new scale.
 TEST(MutterScaleChange, RepaintsAtEachNewScale) {
     MutterSession session(3840, 2400);
-    change_environment(session.client_environment());
-    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
-    change_environment({"WAYLAND_DISPLAY"});
+    auto [window, canvas, timeline] = open_in(session);
     ASSERT_EQ(window_xid(*window), 0u) << "not the Wayland shell";
-    CanvasPtr canvas;
-    SceneTimeline timeline = start_scene_timeline();
     int current = 1;
     for (const int scale : {1, 2, 1}) {
         SCOPED_TRACE("at scale " + std::to_string(scale));
@@ -345,12 +333,8 @@ TEST(MutterDecorations, TheProgramGoesOnAfterTheCloseButton) {
 // stays, and its next picture is shown.
 TEST(MutterDecorations, TheCloseButtonChangesNothing) {
     MutterSession session(1920, 1200);
-    change_environment(session.client_environment());
-    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
-    change_environment({"WAYLAND_DISPLAY"});
+    auto [window, canvas, timeline] = open_in(session);
     ASSERT_EQ(window_xid(*window), 0u) << "not the Wayland shell";
-    CanvasPtr canvas;
-    SceneTimeline timeline = start_scene_timeline();
     std::optional<Point> origin;
     ASSERT_TRUE(
         present_until("libdecor's title bar on the monitor", *window, canvas, timeline, [&] {

@@ -7,7 +7,9 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <utility>
 
+#include "tests/support/session_bus.h"
 #include "tests/support/wait.h"
 
 using namespace std::chrono_literals;
@@ -31,20 +33,9 @@ KwinSession::KwinSession(const std::string& scale) : runtime_dir_((dir_.path() /
     std::filesystem::create_directory(runtime_dir_);
     chmod(runtime_dir_.c_str(), 0700);
 
-    // The bus is started here rather than by dbus-run-session, which would leave KWin and
-    // the bus running once it ended.
-    bus_ = start_process({"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1"},
-                         {"XDG_RUNTIME_DIR=" + runtime_dir_});
-    const bool bus_up = wait_until("the session bus's address", 10s, [&] {
-        bus_address_ = read_file(bus_.out_path);
-        return bus_address_.ends_with('\n') || wait_process(bus_, 0ms).has_value();
-    });
-    if (!bus_up || !bus_address_.ends_with('\n')) {
-        const std::string why = read_file(bus_.err_path);
-        end();
-        throw std::runtime_error("the session bus did not start: " + why);
-    }
-    bus_address_.pop_back();
+    SessionBus bus = start_session_bus(runtime_dir_);
+    bus_ = std::move(bus.daemon);
+    bus_address_ = bus.address;
 
     // KWin offers its fake input and screenshots only to clients it trusts, or to all
     // without its checks.
@@ -54,20 +45,11 @@ KwinSession::KwinSession(const std::string& scale) : runtime_dir_((dir_.path() /
         {"XDG_RUNTIME_DIR=" + runtime_dir_, "DBUS_SESSION_BUS_ADDRESS=" + bus_address_,
          "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1", "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1",
          "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DISPLAY"});
-    const std::string socket = runtime_dir_ + "/" + kwin_socket;
-    bool ended = false;
-    const bool listening = wait_until(
-        "KWin's socket", 30s,
-        [&] {
-            ended = wait_process(compositor_, 0ms).has_value();
-            return ended || std::filesystem::exists(socket);
-        },
-        10ms);
-    if (!listening || ended) {
-        const std::string why = read_file(compositor_.err_path);
+    try {
+        wait_for_compositor_socket(compositor_, "KWin", runtime_dir_ + "/" + kwin_socket);
+    } catch (...) {
         end();
-        throw std::runtime_error(std::string("KWin did not start") + (ended ? " (it ended)" : "") +
-                                 ": " + why);
+        throw;
     }
 }
 

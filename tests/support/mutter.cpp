@@ -8,7 +8,9 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
+#include "tests/support/session_bus.h"
 #include "tests/support/wait.h"
 
 using namespace std::chrono_literals;
@@ -37,20 +39,14 @@ MutterSession::MutterSession(int width, int height, double scale, bool fractiona
     control_fd_ = open(control_.c_str(), O_RDWR | O_CLOEXEC);
     if (control_fd_ < 0) throw std::runtime_error("cannot open the remote helper's FIFO");
 
-    // The bus is started here rather than by dbus-run-session, which would leave mutter and
-    // the bus running once it ended.
-    bus_ = start_process({"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1"},
-                         {"XDG_RUNTIME_DIR=" + runtime_dir_});
-    const bool bus_up = wait_until("the session bus's address", 10s, [&] {
-        bus_address_ = read_file(bus_.out_path);
-        return bus_address_.ends_with('\n') || wait_process(bus_, 0ms).has_value();
-    });
-    if (!bus_up || !bus_address_.ends_with('\n')) {
-        const std::string why = read_file(bus_.err_path);
+    try {
+        SessionBus bus = start_session_bus(runtime_dir_);
+        bus_ = std::move(bus.daemon);
+        bus_address_ = bus.address;
+    } catch (...) {
         end();
-        throw std::runtime_error("the session bus did not start: " + why);
+        throw;
     }
-    bus_address_.pop_back();
 
     // mutter's settings are a key file of the session's own, read without a settings daemon.
     const std::filesystem::path config = dir_.path() / "config";
@@ -84,22 +80,8 @@ MutterSession::MutterSession(int width, int height, double scale, bool fractiona
                                      "--virtual-monitor", size,         "--no-x11",
                                      "--wayland-display", mutter_socket};
     compositor_ = start_process(command, environment);
-    const std::string socket = runtime_dir_ + "/" + mutter_socket;
-    bool ended = false;
-    const bool listening = wait_until(
-        "mutter's socket", 30s,
-        [&] {
-            ended = wait_process(compositor_, 0ms).has_value();
-            return ended || std::filesystem::exists(socket);
-        },
-        10ms);
-    if (!listening || ended) {
-        const std::string why = read_file(compositor_.err_path);
-        end();
-        throw std::runtime_error(std::string("mutter did not start") +
-                                 (ended ? " (it ended)" : "") + ": " + why);
-    }
     try {
+        wait_for_compositor_socket(compositor_, "mutter", runtime_dir_ + "/" + mutter_socket);
         if (scale != 1)
             run_to_end({MUTTER_REMOTE, "--scale", std::to_string(scale)}, client_environment());
         open_remote();

@@ -1,0 +1,39 @@
+#pragma once
+// The real frame loop run for a while in a window, and what it cost the program.
+#include <algorithm>
+#include <cstdint>
+
+#include "app/frame_loop.h"
+#include "bench/process_cpu.h"
+#include "tests/support/scene.h"
+
+struct PerPicture {
+    double cpu_ms = 0;   // the program's CPU milliseconds per picture
+    double pictures = 0; // pictures per second
+    int width = 0;       // the pictures' width, to show which path ran
+};
+
+// The frame loop from `from_ms` into the animation, for `seconds` after one second to
+// settle.
+inline PerPicture run_loop_for(AppWindow& window, std::int64_t from_ms, double seconds) {
+    CanvasPtr canvas;
+    SceneTimeline timeline = timeline_started_ago(from_ms);
+    const auto run_for = [&](double span, auto&& each) {
+        const double end = monotonic_seconds() + span;
+        while (monotonic_seconds() < end) {
+            run_frame_iteration(window, canvas, {1800, 1080}, timeline);
+            each();
+        }
+    };
+    run_for(1.0, [] {});
+    const double own = own_cpu_seconds();
+    const double start = monotonic_seconds();
+    double point = last_pacing_point(window);
+    int pictures = 0;
+    run_for(seconds, [&] {
+        if (last_pacing_point(window) != point) ++pictures, point = last_pacing_point(window);
+    });
+    const double span = monotonic_seconds() - start;
+    return {(own_cpu_seconds() - own) * 1000.0 / std::max(pictures, 1), pictures / span,
+            canvas_width(*canvas)};
+}
