@@ -1,6 +1,7 @@
 #include "window/x11/events.h"
 
 #include <X11/Xlib.h>
+#include <optional>
 
 #include "window/x11/pictures.h"
 #include "window/x11/toplevel.h"
@@ -13,11 +14,20 @@ void key_changed(Shell& shell, XKeyEvent& event, bool held) {
     set_key(shell.keys, XLookupKeysym(&event, 0), held);
 }
 
-void resize_image(Shell& shell, const XConfigureEvent& event) {
-    const auto width = static_cast<unsigned long>(event.width);
-    const auto height = static_cast<unsigned long>(event.height);
-    if (width == shell.size.width && height == shell.size.height) return; // a move
-    create_image(shell, width, height);
+// What an event said that the shell acts on: a close request, and a new size for the
+// window's image.
+struct Happened {
+    bool close_request = false;
+    std::optional<WindowSize> new_size;
+};
+
+// The window's size as the server's own ConfigureNotify gives it, when it is another than the
+// image's; the same size is a move.
+std::optional<WindowSize> new_size_of(const Shell& shell, const XConfigureEvent& event) {
+    const WindowSize size{static_cast<unsigned long>(event.width),
+                          static_cast<unsigned long>(event.height)};
+    if (size.width == shell.size.width && size.height == shell.size.height) return std::nullopt;
+    return size;
 }
 
 // Whether the server has read the current segment; a completion from a segment since replaced
@@ -27,15 +37,15 @@ bool completes_put(const Shell& shell, const XEvent& event) {
     return shared && is_completion_of(**shared, event);
 }
 
-// Handles one event; true when it was the close request.
-bool handle_event(Shell& shell, XEvent& event) {
+// Reads one event into the shell's state, and reports what the shell must act on.
+Happened read_event(Shell& shell, XEvent& event) {
     // No event has type 0, the completion type before a segment is attached.
     if (event.type == shell.completion_type) {
         if (completes_put(shell, event)) shell.put_pending = false;
-        return false;
+        return {};
     }
-    if (shell.present && take_present_event(*shell.present, event)) return false;
-    if (event.type == GenericEvent || event.xany.window != shell.window) return false;
+    if (shell.present && take_present_event(*shell.present, event)) return {};
+    if (event.type == GenericEvent || event.xany.window != shell.window) return {};
     switch (event.type) {
     case KeyPress:
         key_changed(shell, event.xkey, true);
@@ -46,13 +56,12 @@ bool handle_event(Shell& shell, XEvent& event) {
     case ConfigureNotify:
         // Only the server's own say what size the window is: another client may send any
         // (window managers send their own to say where it lies, with the size it has).
-        if (!event.xconfigure.send_event) resize_image(shell, event.xconfigure);
+        if (!event.xconfigure.send_event)
+            return {.close_request = false, .new_size = new_size_of(shell, event.xconfigure)};
         break;
     case ClientMessage:
-        if (is_close_request(shell, event.xclient)) {
-            *shell.close_request = true;
-            return true;
-        }
+        if (is_close_request(shell, event.xclient))
+            return {.close_request = true, .new_size = std::nullopt};
         break;
     case MapNotify:
         shell.mapped = true;
@@ -80,7 +89,7 @@ bool handle_event(Shell& shell, XEvent& event) {
     default:
         break; // buttons and the rest: nothing the program reads
     }
-    return false;
+    return {};
 }
 
 // A destroyed window never can, but waiting for it would wait for ever: the program goes on
@@ -94,6 +103,15 @@ bool can_be_seen(const Shell& shell) {
 bool may_present(const Shell& shell) {
     if (!can_be_seen(shell)) return false;
     return !shell.present || (!shell.present->pending && idle_slot(*shell.present));
+}
+
+// Handles one event: its state read, then what it said acted on. True when it was the close
+// request.
+bool handle_event(Shell& shell, XEvent& event) {
+    const Happened happened = read_event(shell, event);
+    if (happened.new_size) create_image(shell, happened.new_size->width, happened.new_size->height);
+    if (happened.close_request) *shell.close_request = true;
+    return happened.close_request;
 }
 
 } // namespace
