@@ -70,32 +70,32 @@ template <typename Call> bool returns_by_itself(TinyCompositor& compositor, Call
 TEST(WaylandGoAhead, NothingIsCommittedBeforeTheFrameCallbackAndAKeyEndsTheWait) {
     TinyCompositor compositor(TINY_COMPOSITOR, "serve");
     compositor.command("seat");
-    AppWindowPtr shell = open_on(compositor);
-    ASSERT_EQ(window_xid(*shell), 0u) << "not the Wayland shell";
-    set_update_limit(*shell, 0.0);
+    AppWindowPtr window = open_on(compositor);
+    ASSERT_EQ(window_xid(*window), 0u) << "not the Wayland shell";
+    set_update_limit(*window, 0.0);
     compositor.command("hold frames");
     const std::size_t role_commits = compositor.commits().size(); // the surface's first state
     std::vector<std::uint32_t> picture(1800 * 1080, white);
-    show_pixels(*shell, picture, 1800, 1080);
+    show_pixels(*window, picture, 1800, 1080);
 
     for (int i = 0; i < 6; ++i) {
         compositor.command(i % 2 == 0 ? "key 30 down" : "key 30 up"); // A
         picture[static_cast<std::size_t>(i)] = black;
         ASSERT_TRUE(returns_by_itself(compositor, [&] {
-            show_pixels(*shell, picture, 1800, 1080);
+            show_pixels(*window, picture, 1800, 1080);
         })) << "a key event did not end the wait for the frame callback";
     }
-    sync_window(*shell);
+    sync_window(*window);
     const std::vector<RecordedCommit> commits = compositor.commits();
     EXPECT_EQ(commits.size(), role_commits + 1) << "committed before the frame callback";
     EXPECT_EQ(pictures_in(commits), 1);
 
     // The go-ahead lets the next picture through.
     compositor.command("send frames");
-    show_pixels(*shell, picture, 1800, 1080);
-    sync_window(*shell);
+    show_pixels(*window, picture, 1800, 1080);
+    sync_window(*window);
     EXPECT_EQ(pictures_in(compositor.commits()), 2);
-    close_window(std::move(shell));
+    close_window(std::move(window));
 }
 
 // With the callback held back, as for a hidden window, the program blocks: its CPU time
@@ -158,23 +158,23 @@ INSTANTIATE_TEST_SUITE_P(Endings, WaylandAtRest,
 // Callbacks that come at once do not push presentations closer than the 4 ms limit.
 TEST(WaylandPacing, PresentationsStayFourMillisecondsApartWhenCallbacksComeAtOnce) {
     TinyCompositor compositor(TINY_COMPOSITOR, "serve");
-    AppWindowPtr shell = open_on(compositor);
-    ASSERT_EQ(window_xid(*shell), 0u) << "not the Wayland shell";
+    AppWindowPtr window = open_on(compositor);
+    ASSERT_EQ(window_xid(*window), 0u) << "not the Wayland shell";
     std::vector<std::uint32_t> picture(1800 * 1080, white);
     constexpr int presentations = 40;
     std::vector<double> points;
     for (int i = 0; i < presentations; ++i) {
         picture[static_cast<std::size_t>(i)] = black;
-        show_pixels(*shell, picture, 1800, 1080);
-        points.push_back(last_pacing_point(*shell));
+        show_pixels(*window, picture, 1800, 1080);
+        points.push_back(last_pacing_point(*window));
     }
-    sync_window(*shell);
+    sync_window(*window);
     EXPECT_EQ(pictures_in(compositor.commits()), presentations) << "not every picture committed";
     double closest = 1.0;
     for (std::size_t i = 1; i < points.size(); ++i)
         closest = std::min(closest, points[i] - points[i - 1]);
     EXPECT_GE(closest, 0.004 - 1e-9) << "seconds between the two closest presentations";
-    close_window(std::move(shell));
+    close_window(std::move(window));
 }
 
 } // namespace

@@ -31,27 +31,27 @@ using namespace std::chrono_literals;
 class WindowShellTest : public testing::Test {
   protected:
     XvfbServer server{"1920x1200x24"};
-    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
+    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
     XClient client;
-    ::Window xid = window_xid(*shell);
+    ::Window xid = window_xid(*window);
     std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(1800 * 1080, 0xFF204060);
 
-    void present() { show_pixels(*shell, pixels, 1800, 1080); }
+    void present() { show_pixels(*window, pixels, 1800, 1080); }
 
     // The picture as the X server holds it, once it has handled the last presentation.
     XImage* shown(unsigned width, unsigned height) {
-        sync_window(*shell);
+        sync_window(*window);
         return XGetImage(client.display(), xid, 0, 0, width, height, AllPlanes, ZPixmap);
     }
 
     // The window again, putting its pictures into the window rather than through Present,
     // where the display's refresh would set the pace before the limit does.
     void reopen_without_present() {
-        shell.reset();
+        window.reset();
         set_present_use(PresentUse::never);
-        shell = open_window("Tessaline", 1800, 1080);
+        window = open_window("Tessaline", 1800, 1080);
         set_present_use(PresentUse::when_offered);
-        xid = window_xid(*shell);
+        xid = window_xid(*window);
     }
 
     // A tiny window makes each picture cheap to show, so pacing alone sets the pace.
@@ -59,7 +59,7 @@ class WindowShellTest : public testing::Test {
         XResizeWindow(client.display(), xid, 8, 8);
         client.sync();
         present();
-        ASSERT_EQ(window_size(*shell).width, 8u);
+        ASSERT_EQ(window_size(*window).width, 8u);
     }
 
     // Focuses the window and lets a presentation handle what that produced.
@@ -73,10 +73,10 @@ class WindowShellTest : public testing::Test {
         std::vector<double> gaps;
         present();
         for (int i = 0; i < count; ++i) {
-            const double previous = last_pacing_point(*shell);
+            const double previous = last_pacing_point(*window);
             if (work > 0ms) std::this_thread::sleep_for(work);
             present();
-            gaps.push_back(last_pacing_point(*shell) - previous);
+            gaps.push_back(last_pacing_point(*window) - previous);
         }
         return gaps;
     }
@@ -87,8 +87,8 @@ class WindowShellTest : public testing::Test {
 constexpr double limit_less_rounding = 0.004 - 1e-9;
 
 TEST_F(WindowShellTest, AsksForTheFixedSizeTitleAndDeleteProtocol) {
-    EXPECT_EQ(window_size(*shell).width, 1800u);
-    EXPECT_EQ(window_size(*shell).height, 1080u);
+    EXPECT_EQ(window_size(*window).width, 1800u);
+    EXPECT_EQ(window_size(*window).height, 1080u);
     Display* d = client.display();
 
     char* name = nullptr;
@@ -145,13 +145,13 @@ TEST_F(WindowShellTest, ShowsThePixelsExactly) {
 
 TEST_F(WindowShellTest, EscapeHeldThroughAPresentationIsHeld) {
     focus();
-    EXPECT_FALSE(is_key_held(*shell, escape_keysym));
+    EXPECT_FALSE(is_key_held(*window, escape_keysym));
     client.key(escape_keysym, true);
     present();
-    EXPECT_TRUE(is_key_held(*shell, escape_keysym));
+    EXPECT_TRUE(is_key_held(*window, escape_keysym));
     client.key(escape_keysym, false);
     present();
-    EXPECT_FALSE(is_key_held(*shell, escape_keysym));
+    EXPECT_FALSE(is_key_held(*window, escape_keysym));
 }
 
 TEST_F(WindowShellTest, PressAndReleaseHandledTogetherLeaveTheKeyReleased) {
@@ -159,7 +159,7 @@ TEST_F(WindowShellTest, PressAndReleaseHandledTogetherLeaveTheKeyReleased) {
     client.key(escape_keysym, true);
     client.key(escape_keysym, false);
     present();
-    EXPECT_FALSE(is_key_held(*shell, escape_keysym));
+    EXPECT_FALSE(is_key_held(*window, escape_keysym));
 }
 
 TEST_F(WindowShellTest, OtherKeysAreNotEscape) {
@@ -167,8 +167,8 @@ TEST_F(WindowShellTest, OtherKeysAreNotEscape) {
     client.key('a', true);
     client.key(0xFF0D, true); // Return
     present();
-    EXPECT_TRUE(is_key_held(*shell, 'a'));
-    EXPECT_FALSE(is_key_held(*shell, escape_keysym));
+    EXPECT_TRUE(is_key_held(*window, 'a'));
+    EXPECT_FALSE(is_key_held(*window, escape_keysym));
     client.key('a', false);
     client.key(0xFF0D, false);
 }
@@ -179,10 +179,10 @@ TEST_F(WindowShellTest, CloseRequestIsRecordedAndEndsThatRoundOfEvents) {
     client.key(escape_keysym, true); // queued behind the request
 
     present();
-    EXPECT_TRUE(close_requested(*shell));
-    EXPECT_FALSE(is_key_held(*shell, escape_keysym)); // left for the next presentation
+    EXPECT_TRUE(close_requested(*window));
+    EXPECT_FALSE(is_key_held(*window, escape_keysym)); // left for the next presentation
     present();
-    EXPECT_TRUE(is_key_held(*shell, escape_keysym));
+    EXPECT_TRUE(is_key_held(*window, escape_keysym));
     client.key(escape_keysym, false);
 
     // The window stays open and keeps showing pictures.
@@ -199,13 +199,13 @@ TEST_F(WindowShellTest, OnlyAProtocolsMessageIsACloseRequest) {
     client.key(escape_keysym, true); // queued behind the message
 
     present();
-    EXPECT_FALSE(close_requested(*shell));
-    EXPECT_TRUE(is_key_held(*shell, escape_keysym)); // the round went on
+    EXPECT_FALSE(close_requested(*window));
+    EXPECT_TRUE(is_key_held(*window, escape_keysym)); // the round went on
     client.key(escape_keysym, false);
 
     client.request_close(xid);
     present();
-    EXPECT_TRUE(close_requested(*shell));
+    EXPECT_TRUE(close_requested(*window));
 }
 
 TEST_F(WindowShellTest, AResizedWindowGetsThePictureStretched) {
@@ -215,8 +215,8 @@ TEST_F(WindowShellTest, AResizedWindowGetsThePictureStretched) {
     XResizeWindow(client.display(), xid, 900, 540);
     client.sync();
     present(); // handles the structure change
-    EXPECT_EQ(window_size(*shell).width, 900u);
-    EXPECT_EQ(window_size(*shell).height, 540u);
+    EXPECT_EQ(window_size(*window).width, 900u);
+    EXPECT_EQ(window_size(*window).height, 540u);
     present();
     XImage* image = shown(900, 540);
     ASSERT_NE(image, nullptr);
@@ -241,11 +241,11 @@ TEST_F(WindowShellTest, ASizeAnotherClientMakesUpChangesNothing) {
         XSendEvent(client.display(), xid, False, StructureNotifyMask, &made_up);
         client.sync();
         present(); // handles it
-        EXPECT_EQ(window_size(*shell).width, 1800u) << width << "x" << height;
-        EXPECT_EQ(window_size(*shell).height, 1080u) << width << "x" << height;
+        EXPECT_EQ(window_size(*window).width, 1800u) << width << "x" << height;
+        EXPECT_EQ(window_size(*window).height, 1080u) << width << "x" << height;
     }
     present();
-    sync_window(*shell);
+    sync_window(*window);
     EXPECT_EQ(pixels_unlike(client.pixels(xid, 0, 0, 1800, 1080), pixels), 0u);
 }
 
@@ -269,7 +269,7 @@ TEST_F(WindowShellTest, ASlowIterationIsShownWithoutASleep) {
         std::this_thread::sleep_for(10ms);
         const double called = monotonic_seconds();
         present();
-        least = std::min(least, last_pacing_point(*shell) - called);
+        least = std::min(least, last_pacing_point(*window) - called);
     }
     EXPECT_LT(least, 0.002);
 }
@@ -291,7 +291,7 @@ TEST_F(WindowShellTest, SignalsDoNotCutThePacingShort) {
 
 TEST_F(WindowShellTest, TooFewPixelsFail) {
     std::vector<std::uint32_t> few(1800 * 1080 - 1);
-    EXPECT_THROW(show_pixels(*shell, few, 1800, 1080), Failure);
+    EXPECT_THROW(show_pixels(*window, few, 1800, 1080), Failure);
 }
 
 struct ScreenCase {
@@ -302,10 +302,10 @@ class WindowPlacementTest : public testing::TestWithParam<ScreenCase> {};
 
 TEST_P(WindowPlacementTest, IsCentredWhereTheScreenAllows) {
     XvfbServer server(GetParam().screen);
-    AppWindowPtr shell = open_window("Tessaline", 1800, 1080);
+    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
     XClient client;
     XWindowAttributes attributes{};
-    ASSERT_TRUE(XGetWindowAttributes(client.display(), window_xid(*shell), &attributes));
+    ASSERT_TRUE(XGetWindowAttributes(client.display(), window_xid(*window), &attributes));
     EXPECT_EQ(attributes.x, GetParam().x);
     EXPECT_EQ(attributes.y, GetParam().y);
     EXPECT_EQ(attributes.width, 1800);
@@ -330,13 +330,13 @@ class WindowForDesktops : public testing::TestWithParam<DisplayCase> {};
 
 TEST_P(WindowForDesktops, TellsThemItsProcessNamesAndIcon) {
     XvfbServer server(GetParam().screen, GetParam().arguments);
-    AppWindowPtr shell = open_window("Tessaline", 1800, 1080, window_icon_pictures());
-    sync_window(*shell);
+    AppWindowPtr window = open_window("Tessaline", 1800, 1080, window_icon_pictures());
+    sync_window(*window);
     XClient client;
     Display* d = client.display();
     ASSERT_EQ(DefaultVisual(d, DefaultScreen(d))->c_class, GetParam().visual_class);
     ASSERT_EQ(DefaultDepth(d, DefaultScreen(d)), GetParam().depth);
-    expect_desktop_properties(d, window_xid(*shell), getpid());
+    expect_desktop_properties(d, window_xid(*window), getpid());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -359,10 +359,10 @@ class RefusedDisplay : public testing::TestWithParam<RefusedCase> {};
 
 TEST_P(RefusedDisplay, FailsInOneLineAndLeavesNoWindow) {
     XvfbServer server(GetParam().screen);
-    AppWindowPtr shell; // kept, should it open, so that its window shows below
+    AppWindowPtr window; // kept, should it open, so that its window shows below
     std::string line;
     try {
-        shell = open_window("Tessaline", 1800, 1080, window_icon_pictures());
+        window = open_window("Tessaline", 1800, 1080, window_icon_pictures());
         ADD_FAILURE() << "the window opened";
     } catch (const Failure& failure) {
         line = failure.what();
