@@ -228,6 +228,17 @@ TEST_F(WindowShellTest, AResizedWindowGetsThePictureStretched) {
     XDestroyImage(image);
 }
 
+// A resize of one side only is a new size too, as is a resize of both.
+TEST_F(WindowShellTest, EachSideOfANewSizeRebuildsTheImage) {
+    for (const auto& [width, height] : {std::pair{900u, 1080u}, {900u, 540u}, {1800u, 540u}}) {
+        XResizeWindow(client.display(), xid, width, height);
+        client.sync();
+        present(); // handles the structure change
+        EXPECT_EQ(window_size(*window).width, width) << width << "x" << height;
+        EXPECT_EQ(window_size(*window).height, height) << width << "x" << height;
+    }
+}
+
 // Another client may send the window any ConfigureNotify it likes; only the server's own
 // say what size the window is, so made-up ones of no size, or a small one, change nothing.
 TEST_F(WindowShellTest, ASizeAnotherClientMakesUpChangesNothing) {
