@@ -359,6 +359,25 @@ INSTANTIATE_TEST_SUITE_P(
         DisplayCase{"DirectColourDepth30", "1920x1200x30", {"-cc", "5"}, DirectColor, 30}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An icon whose pixels do not fill its square is refused in one line, at the size window
+// managers take from WM_HINTS and at any other.
+TEST(WindowIcons, ThatDoNotFillTheirSquareAreRefused) {
+    XvfbServer server("640x480x24");
+    const std::vector<std::uint32_t> few(10, 0xFF000000);
+    for (const unsigned long size : {16ul, 48ul}) {
+        const WindowIcon icons[] = {{size, few}};
+        try {
+            AppWindowPtr window = open_window("Tessaline", 64, 64, icons);
+            ADD_FAILURE() << "opened with a " << size << "-pixel icon of " << few.size()
+                          << " pixels";
+        } catch (const Failure& failure) {
+            // The chooser adds why Wayland was not taken.
+            EXPECT_TRUE(std::string(failure.what()).starts_with("an icon's pixels do not fill"))
+                << size << ": " << failure.what();
+        }
+    }
+}
+
 // A display whose default visual cannot hold the picture is refused in one line that names
 // what it offers, before any window is shown.
 struct RefusedCase {
