@@ -23,10 +23,7 @@ namespace {
 // settle.
 PerPicture run_at(FractionalScaleUse use, std::int64_t from_ms, double seconds) {
     set_fractional_scale_use(use);
-    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
-    const PerPicture result = run_loop_for(*window, from_ms, seconds);
-    close_window(std::move(window));
-    return result;
+    return run_loop_for(from_ms, seconds);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // The real frame loop run for a while in a window, and what it cost the program.
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "app/frame_loop.h"
 #include "bench/process_cpu.h"
@@ -14,8 +15,10 @@ struct PerPicture {
 };
 
 // The frame loop from `from_ms` into the animation, for `seconds` after one second to
-// settle.
-inline PerPicture run_loop_for(AppWindow& window, std::int64_t from_ms, double seconds) {
+// settle, in a window opened for it, as the environment and the seams now choose.
+inline PerPicture run_loop_for(std::int64_t from_ms, double seconds) {
+    AppWindowPtr opened = open_window("Tessaline", 1800, 1080);
+    AppWindow& window = *opened;
     CanvasPtr canvas;
     SceneTimeline timeline = timeline_started_ago(from_ms);
     const auto run_for = [&](double span, auto&& each) {
@@ -34,6 +37,9 @@ inline PerPicture run_loop_for(AppWindow& window, std::int64_t from_ms, double s
         if (last_pacing_point(window) != point) ++pictures, point = last_pacing_point(window);
     });
     const double span = monotonic_seconds() - start;
-    return {(own_cpu_seconds() - own) * 1000.0 / std::max(pictures, 1), pictures / span,
-            canvas_width(*canvas)};
+    const PerPicture result{(own_cpu_seconds() - own) * 1000.0 / std::max(pictures, 1),
+                            pictures / span, canvas_width(*canvas)};
+    canvas.reset(); // the canvas goes first, then the window
+    close_window(std::move(opened));
+    return result;
 }

@@ -22,10 +22,7 @@ namespace {
 // environment `client`, for `seconds` after one second to settle.
 PerPicture run_in(const std::vector<std::string>& client, std::int64_t from_ms, double seconds) {
     change_environment(client);
-    AppWindowPtr window = open_window("Tessaline", 1800, 1080);
-    const PerPicture result = run_loop_for(*window, from_ms, seconds);
-    close_window(std::move(window));
-    return result;
+    return run_loop_for(from_ms, seconds);
 }
 
 } // namespace

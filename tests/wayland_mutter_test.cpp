@@ -375,11 +375,18 @@ TEST(MutterDecorations, TheMinimizeButtonLeavesItAtRest) {
                log.find("] wl_surface@3.leave(", minimized) != std::string::npos &&
                waits_for_frame_callback(log) && process_state(program.pid) == 'S';
     }));
-    // Over the next two seconds (a measure, not a deadline), nothing is committed and next
-    // to no time spent.
+    // Over the next two seconds, a measure that ends early should anything be committed,
+    // nothing is committed and next to no time spent.
     const int commits = window_commits(program);
     const double cpu_before = process_cpu_seconds(program.pid);
-    std::this_thread::sleep_for(2s);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(wait_until(
+        "two seconds at rest", 10s,
+        [&] {
+            return window_commits(program) != commits ||
+                   std::chrono::steady_clock::now() - start >= 2s;
+        },
+        50ms));
     EXPECT_LE(process_cpu_seconds(program.pid) - cpu_before, 0.04) << "CPU seconds in 2 s";
     EXPECT_EQ(window_commits(program), commits) << "committed while minimized";
 }

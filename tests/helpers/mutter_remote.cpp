@@ -140,24 +140,45 @@ void apply_scale(GDBusConnection* bus, double scale) {
     g_variant_unref(state);
 }
 
-// mutter takes its names on the bus some time after its Wayland socket is there.
+bool has_owner(GDBusConnection* bus, const char* name) {
+    GVariant* reply =
+        call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+             "NameHasOwner", g_variant_new("(s)", name), "(b)");
+    gboolean owned = FALSE;
+    g_variant_get(reply, "(b)", &owned);
+    g_variant_unref(reply);
+    return owned;
+}
+
+void name_owner_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                        GVariant*, gpointer data) {
+    *static_cast<bool*>(data) = true;
+}
+
+// mutter takes its names on the bus some time after its Wayland socket is there: asked again
+// each time a name changes owner, for 10 s at most.
 void wait_for_mutter(GDBusConnection* bus) {
     const char* names[] = {"org.gnome.Mutter.DisplayConfig", remote_desktop, screen_cast};
-    for (int tries = 0; tries < 1000; ++tries) {
-        bool all = true;
-        for (const char* name : names) {
-            GVariant* reply =
-                call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                     "NameHasOwner", g_variant_new("(s)", name), "(b)");
-            gboolean owned = FALSE;
-            g_variant_get(reply, "(b)", &owned);
-            g_variant_unref(reply);
-            all = all && owned;
-        }
-        if (all) return;
-        g_usleep(10000);
+    bool changed = false;
+    const guint subscription = g_dbus_connection_signal_subscribe(
+        bus, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
+        "/org/freedesktop/DBus", nullptr, G_DBUS_SIGNAL_FLAGS_NONE, name_owner_changed, &changed,
+        nullptr);
+    bool late = false;
+    const guint deadline = g_timeout_add_seconds(10, give_up, &late);
+    const auto all_owned = [&] {
+        for (const char* name : names)
+            if (!has_owner(bus, name)) return false;
+        return true;
+    };
+    // Subscribed before asking, so that no change between the question and the wait is missed.
+    while (!all_owned()) {
+        changed = false;
+        while (!changed && !late) g_main_context_iteration(nullptr, TRUE);
+        if (late) fail("mutter took no names on the bus within 10 s", nullptr);
     }
-    fail("mutter took no names on the bus within 10 s", nullptr);
+    g_source_remove(deadline);
+    g_dbus_connection_signal_unsubscribe(bus, subscription);
 }
 
 } // namespace

@@ -185,8 +185,8 @@ void scale_fractionally(Shell& shell, unsigned long width, unsigned long height)
 // the picture is the window's size at it.
 std::int32_t buffer_scale_of(const WindowSize& window, std::size_t width, std::size_t height,
                              Scale scale) {
-    const auto whole = static_cast<std::size_t>(std::max(scale.numerator, 0));
-    if (scale.denominator != 1 || whole < 1 || width != whole * window.width ||
+    const auto whole = static_cast<std::size_t>(scale.numerator);
+    if (scale.denominator != 1 || scale.numerator < 1 || width != whole * window.width ||
         height != whole * window.height)
         throw Failure("a picture of " + std::to_string(width) + "x" + std::to_string(height) +
                       " at scale " + std::to_string(scale.numerator) + "/" +
