@@ -18,6 +18,7 @@
 #include "base/clock.h"
 #include "base/failure.h"
 #include "tests/support/desktop_properties.h"
+#include "tests/support/shared_memory.h"
 #include "tests/support/xclient.h"
 #include "tests/support/xvfb.h"
 #include "window/window.h"
@@ -237,6 +238,23 @@ TEST_F(WindowShellTest, EachSideOfANewSizeRebuildsTheImage) {
         EXPECT_EQ(window_size(*window).width, width) << width << "x" << height;
         EXPECT_EQ(window_size(*window).height, height) << width << "x" << height;
     }
+}
+
+// A move is no new size: the window keeps its image, the same segments in the system.
+TEST_F(WindowShellTest, AMoveKeepsTheImage) {
+    present();
+    const auto ids = [] {
+        std::vector<int> found;
+        for (const SharedSegment& segment : shared_segments_of(getpid()))
+            found.push_back(segment.id);
+        return found;
+    };
+    const std::vector<int> before = ids();
+    ASSERT_FALSE(before.empty()) << "the window's image is not shared with the server";
+    XMoveWindow(client.display(), xid, 10, 20);
+    client.sync();
+    present(); // handles the structure change
+    EXPECT_EQ(ids(), before);
 }
 
 // Another client may send the window any ConfigureNotify it likes; only the server's own
